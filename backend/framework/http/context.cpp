@@ -1,0 +1,124 @@
+#include "framework/http/context.h"
+
+namespace http {
+
+Context::Context(const httplib::Request& request, httplib::Response& response)
+    : request_(request), response_(response) {}
+
+std::string Context::RemoteAddr() const {
+  if (request_.remote_addr.empty()) return "";
+  const std::string& host = request_.remote_addr;
+  std::string port = std::to_string(request_.remote_port);
+  if (host.find(':') != std::string::npos) return "[" + host + "]:" + port;
+  return host + ":" + port;
+}
+
+std::string Context::GetHeader(std::string_view name) const {
+  return request_.get_header_value(std::string(name));
+}
+
+std::string Context::Param(std::string_view name) const {
+  for (const auto& [key, value] : params_)
+    if (key == name) return value;
+  return "";
+}
+
+const std::multimap<std::string, std::string>& Context::QueryValues() const {
+  if (!query_) {
+    std::string_view target = request_.target;
+    auto pos = target.find('?');
+    query_ = pos == std::string_view::npos ? std::multimap<std::string, std::string>()
+                                           : ParseQueryText(target.substr(pos + 1));
+  }
+  return *query_;
+}
+
+std::optional<std::string> Context::Query(std::string_view key) const {
+  const auto& values = QueryValues();
+  auto it = values.find(std::string(key));
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> Context::FormValue(std::string_view key) const {
+  if (auto q = Query(key)) return q;
+  std::string content_type = request_.get_header_value("Content-Type");
+  if (content_type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    auto values = ParseQueryText(request_.body);
+    auto it = values.find(std::string(key));
+    if (it != values.end()) return it->second;
+  }
+  auto it = request_.files.find(std::string(key));
+  if (it != request_.files.end() && it->second.filename.empty()) return it->second.content;
+  return std::nullopt;
+}
+
+const httplib::MultipartFormData* Context::FormFile(std::string_view field) const {
+  auto it = request_.files.find(std::string(field));
+  if (it == request_.files.end() || it->second.filename.empty()) return nullptr;
+  return &it->second;
+}
+
+void Context::Next() {
+  if (!chain_) return;
+  ++index_;
+  while (!aborted_ && index_ < static_cast<int>(chain_->size())) {
+    (*chain_)[index_](*this);
+    ++index_;
+  }
+}
+
+void Context::Data(int status, const std::string& content_type, std::string body) {
+  response_.status = status;
+  response_.set_content(std::move(body), content_type.c_str());
+  written_ = true;
+}
+
+void Context::SetHeader(const std::string& name, const std::string& value) {
+  response_.set_header(name.c_str(), value);
+}
+
+static int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UrlDecode(std::string_view text, bool plus_as_space) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += (plus_as_space && c == '+') ? ' ' : c;
+  }
+  return out;
+}
+
+std::multimap<std::string, std::string> ParseQueryText(std::string_view text) {
+  std::multimap<std::string, std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view item = text.substr(start, end - start);
+    if (!item.empty()) {
+      size_t eq = item.find('=');
+      std::string_view key = eq == std::string_view::npos ? item : item.substr(0, eq);
+      std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+      out.emplace(UrlDecode(key, true), UrlDecode(value, true));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace http

@@ -1,0 +1,94 @@
+#pragma once
+// The request context that every step and handler receives: the request, the answer being built,
+// per-request values and the position in the step chain.
+
+#include <httplib.h>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+class Context;
+using Handler = std::function<void(Context&)>;
+using HandlerChain = std::vector<Handler>;
+
+class Context {
+ public:
+  Context(const httplib::Request& request, httplib::Response& response);
+
+  const httplib::Request& request() const { return request_; }
+  httplib::Response& response() { return response_; }
+  const httplib::Response& response() const { return response_; }
+
+  const std::string& Method() const { return request_.method; }
+  // The decoded path, without the query string.
+  const std::string& Path() const { return request_.path; }
+  const std::string& Body() const { return request_.body; }
+  // The peer as "host:port" (IPv6 hosts in brackets).
+  std::string RemoteAddr() const;
+  std::string GetHeader(std::string_view name) const;
+
+  // Path parameter ":name" of the matched route; empty when absent.
+  std::string Param(std::string_view name) const;
+  void SetParams(std::vector<std::pair<std::string, std::string>> params) {
+    params_ = std::move(params);
+  }
+
+  // First value of a key in the URL query string.
+  std::optional<std::string> Query(std::string_view key) const;
+  // First value of a key in the URL query or, for form bodies (url-encoded or multipart), the body.
+  std::optional<std::string> FormValue(std::string_view key) const;
+  // An uploaded file of a multipart body.
+  const httplib::MultipartFormData* FormFile(std::string_view field) const;
+
+  // Values that steps hand to later steps and handlers.
+  void Set(const std::string& key, std::any value) { values_[key] = std::move(value); }
+  template <class T>
+  const T* Get(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+
+  // Step chain: Next runs the remaining steps; a step that returns without Next lets the chain
+  // go on with the following step; Abort stops every later step.
+  void SetChain(const HandlerChain* chain) {
+    chain_ = chain;
+    index_ = -1;
+  }
+  void Next();
+  void Abort() { aborted_ = true; }
+  bool IsAborted() const { return aborted_; }
+
+  // Answer writing.
+  void Data(int status, const std::string& content_type, std::string body);
+  void SetHeader(const std::string& name, const std::string& value);
+  bool Written() const { return written_; }
+
+ private:
+  const std::multimap<std::string, std::string>& QueryValues() const;
+
+  const httplib::Request& request_;
+  httplib::Response& response_;
+  std::vector<std::pair<std::string, std::string>> params_;
+  mutable std::optional<std::multimap<std::string, std::string>> query_;
+  std::map<std::string, std::any> values_;
+  const HandlerChain* chain_ = nullptr;
+  int index_ = -1;
+  bool aborted_ = false;
+  bool written_ = false;
+};
+
+// Decodes %XX escapes; with plus_as_space, "+" becomes a blank (query strings and form bodies).
+std::string UrlDecode(std::string_view text, bool plus_as_space);
+// Splits "a=1&b=2" into decoded key/value pairs, in order.
+std::multimap<std::string, std::string> ParseQueryText(std::string_view text);
+
+}  // namespace http

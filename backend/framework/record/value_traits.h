@@ -1,0 +1,278 @@
+#pragma once
+// How one field value travels to and from JSON, SQL and form texts.
+//
+// Every field type of a described record has a ValueTraits specialisation with:
+//   static void ToJson(const T&, nlohmann::ordered_json& out);
+//   static common::Status FromJson(const nlohmann::json& in, T& out);   // in is never null
+//   static SqlValue ToSql(const T&);
+//   static common::Status FromSql(const std::optional<std::string_view>& text, T& out);  //
+//   nullopt: NULL static common::Status FromText(std::string_view text, T& out);       // query and
+//   form values static constexpr std::string_view kTypeName;                         // for error
+//   texts
+// Types with their own header (Date, Datetime, Decimal) specialise it there.
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "framework/record/sql_value.h"
+
+namespace record {
+
+template <class T, class Enable = void>
+struct ValueTraits;
+
+// JSON kind names as the error texts use them.
+inline std::string JsonKindName(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return "number";
+    case nlohmann::json::value_t::array:
+      return "array";
+    case nlohmann::json::value_t::object:
+      return "object";
+    default:
+      return "null";
+  }
+}
+
+inline common::Error TypeMismatch(const nlohmann::json& j, std::string_view type_name) {
+  return common::MakeError("cannot unmarshal " + JsonKindName(j) + " into value of type " +
+                           std::string(type_name));
+}
+
+template <class I>
+common::Status ParseInteger(std::string_view text, I& out) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  I value{};
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size())
+    return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+  if (ec == std::errc::result_out_of_range)
+    return common::MakeError("parsing \"" + std::string(text) + "\": value out of range");
+  out = value;
+  return common::Ok();
+}
+
+template <class I>
+struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static constexpr std::string_view kTypeName = std::is_signed_v<I> ? "int" : "uint";
+  static void ToJson(const I& v, nlohmann::ordered_json& out) { out = v; }
+  static common::Status FromJson(const nlohmann::json& in, I& out) {
+    if (in.is_number_integer() || in.is_number_unsigned()) {
+      if (in.is_number_unsigned() && in.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX) &&
+          std::is_signed_v<I>)
+        return TypeMismatch(in, kTypeName);
+      out = in.get<I>();
+      return common::Ok();
+    }
+    if (in.is_number_float()) {
+      double d = in.get<double>();
+      if (std::floor(d) == d && std::abs(d) < 9.007199254740992e15) {
+        out = static_cast<I>(d);
+        return common::Ok();
+      }
+    }
+    return TypeMismatch(in, kTypeName);
+  }
+  static SqlValue ToSql(const I& v) {
+    if constexpr (std::is_signed_v<I>)
+      return static_cast<int64_t>(v);
+    else
+      return static_cast<uint64_t>(v);
+  }
+  static common::Status FromSql(const std::optional<std::string_view>& text, I& out) {
+    if (!text) {
+      out = 0;
+      return common::Ok();
+    }
+    return ParseInteger(*text, out);
+  }
+  static common::Status FromText(std::string_view text, I& out) {
+    if (text.empty()) {
+      out = 0;
+      return common::Ok();
+    }
+    return ParseInteger(text, out);
+  }
+};
+
+template <>
+struct ValueTraits<bool> {
+  static constexpr std::string_view kTypeName = "bool";
+  static void ToJson(const bool& v, nlohmann::ordered_json& out) { out = v; }
+  static common::Status FromJson(const nlohmann::json& in, bool& out) {
+    if (!in.is_boolean()) return TypeMismatch(in, kTypeName);
+    out = in.get<bool>();
+    return common::Ok();
+  }
+  static SqlValue ToSql(const bool& v) { return int64_t{v ? 1 : 0}; }
+  static common::Status FromSql(const std::optional<std::string_view>& text, bool& out) {
+    out = text && !text->empty() && *text != "0";
+    return common::Ok();
+  }
+  static common::Status FromText(std::string_view text, bool& out) {
+    if (text.empty()) {
+      out = false;
+      return common::Ok();
+    }
+    static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+    static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+    for (auto t : kTrue)
+      if (text == t) return out = true, common::Ok();
+    for (auto f : kFalse)
+      if (text == f) return out = false, common::Ok();
+    return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+  }
+};
+
+template <>
+struct ValueTraits<double> {
+  static constexpr std::string_view kTypeName = "float64";
+  static void ToJson(const double& v, nlohmann::ordered_json& out) { out = v; }
+  static common::Status FromJson(const nlohmann::json& in, double& out) {
+    if (!in.is_number()) return TypeMismatch(in, kTypeName);
+    out = in.get<double>();
+    return common::Ok();
+  }
+  static SqlValue ToSql(const double& v) { return v; }
+  static common::Status FromSql(const std::optional<std::string_view>& text, double& out) {
+    if (!text) return out = 0, common::Ok();
+    return FromText(*text, out);
+  }
+  static common::Status FromText(std::string_view text, double& out) {
+    if (text.empty()) return out = 0, common::Ok();
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+      return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+    out = value;
+    return common::Ok();
+  }
+};
+
+template <>
+struct ValueTraits<std::string> {
+  static constexpr std::string_view kTypeName = "string";
+  static void ToJson(const std::string& v, nlohmann::ordered_json& out) { out = v; }
+  static common::Status FromJson(const nlohmann::json& in, std::string& out) {
+    if (!in.is_string()) return TypeMismatch(in, kTypeName);
+    out = in.get<std::string>();
+    return common::Ok();
+  }
+  static SqlValue ToSql(const std::string& v) { return v; }
+  static common::Status FromSql(const std::optional<std::string_view>& text, std::string& out) {
+    out = text ? std::string(*text) : std::string();
+    return common::Ok();
+  }
+  static common::Status FromText(std::string_view text, std::string& out) {
+    out = std::string(text);
+    return common::Ok();
+  }
+};
+
+// A nullable value: JSON null and SQL NULL leave it empty.
+template <class T>
+struct ValueTraits<std::optional<T>> {
+  static constexpr std::string_view kTypeName = ValueTraits<T>::kTypeName;
+  static void ToJson(const std::optional<T>& v, nlohmann::ordered_json& out) {
+    if (v)
+      ValueTraits<T>::ToJson(*v, out);
+    else
+      out = nullptr;
+  }
+  static common::Status FromJson(const nlohmann::json& in, std::optional<T>& out) {
+    T value{};
+    RETURN_IF_ERROR(ValueTraits<T>::FromJson(in, value));
+    out = std::move(value);
+    return common::Ok();
+  }
+  static SqlValue ToSql(const std::optional<T>& v) {
+    return v ? ValueTraits<T>::ToSql(*v) : SqlValue(SqlNull{});
+  }
+  static common::Status FromSql(const std::optional<std::string_view>& text,
+                                std::optional<T>& out) {
+    if (!text) return out.reset(), common::Ok();
+    T value{};
+    RETURN_IF_ERROR(ValueTraits<T>::FromSql(text, value));
+    out = std::move(value);
+    return common::Ok();
+  }
+  static common::Status FromText(std::string_view text, std::optional<T>& out) {
+    T value{};
+    RETURN_IF_ERROR(ValueTraits<T>::FromText(text, value));
+    out = std::move(value);
+    return common::Ok();
+  }
+};
+
+// Lists travel in JSON only.
+template <class T>
+struct ValueTraits<std::vector<T>> {
+  static constexpr std::string_view kTypeName = "array";
+  static void ToJson(const std::vector<T>& v, nlohmann::ordered_json& out) {
+    out = nlohmann::ordered_json::array();
+    for (const auto& item : v) {
+      nlohmann::ordered_json element;
+      ValueTraits<T>::ToJson(item, element);
+      out.push_back(std::move(element));
+    }
+  }
+  static common::Status FromJson(const nlohmann::json& in, std::vector<T>& out) {
+    if (!in.is_array()) return TypeMismatch(in, kTypeName);
+    std::vector<T> items;
+    items.reserve(in.size());
+    for (const auto& element : in) {
+      T item{};
+      if (!element.is_null()) RETURN_IF_ERROR(ValueTraits<T>::FromJson(element, item));
+      items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return common::Ok();
+  }
+  static SqlValue ToSql(const std::vector<T>&) { return SqlNull{}; }
+  static common::Status FromSql(const std::optional<std::string_view>&, std::vector<T>&) {
+    return common::MakeError("a list cannot be read from a column");
+  }
+  static common::Status FromText(std::string_view, std::vector<T>&) {
+    return common::MakeError("a list cannot be read from a form value");
+  }
+};
+
+// Free JSON values pass through unchanged.
+template <>
+struct ValueTraits<nlohmann::ordered_json> {
+  static constexpr std::string_view kTypeName = "any";
+  static void ToJson(const nlohmann::ordered_json& v, nlohmann::ordered_json& out) { out = v; }
+  static common::Status FromJson(const nlohmann::json& in, nlohmann::ordered_json& out) {
+    out = nlohmann::ordered_json::parse(in.dump());
+    return common::Ok();
+  }
+  static SqlValue ToSql(const nlohmann::ordered_json& v) { return v.dump(); }
+  static common::Status FromSql(const std::optional<std::string_view>& text,
+                                nlohmann::ordered_json& out) {
+    out = text ? nlohmann::ordered_json(std::string(*text)) : nlohmann::ordered_json();
+    return common::Ok();
+  }
+  static common::Status FromText(std::string_view text, nlohmann::ordered_json& out) {
+    out = std::string(text);
+    return common::Ok();
+  }
+};
+
+}  // namespace record

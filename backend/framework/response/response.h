@@ -1,0 +1,82 @@
+#pragma once
+// The answer envelope: one flat JSON object with "code", "msg" and the data keys side by side.
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "framework/record/to_json_value.h"
+
+namespace http {
+class Context;
+}
+
+namespace response {
+
+inline constexpr int kCodeSuccess = 200;
+inline constexpr int kCodeError = 500;
+inline constexpr int kCodeBadRequest = 400;
+inline constexpr int kCodeUnauthorized = 401;
+inline constexpr int kCodeForbidden = 601;
+
+class Response {
+ public:
+  // HTTP 200, code 200, "成功".
+  static Response NewSuccess();
+  // HTTP 200, code 500, "失败".
+  static Response NewError();
+
+  Response& SetStatus(int status) {
+    status_ = status;
+    return *this;
+  }
+  Response& SetCode(int code) {
+    code_ = code;
+    return *this;
+  }
+  Response& SetMsg(std::string msg) {
+    msg_ = std::move(msg);
+    return *this;
+  }
+  // The keys "code" and "msg" are refused silently.
+  template <class V>
+  Response& SetData(const std::string& key, const V& value) {
+    if (key != "code" && key != "msg") data_[key] = record::ToJsonValue(value);
+    return *this;
+  }
+  template <class Rows>
+  Response& SetPageData(const Rows& rows, int64_t total) {
+    data_["rows"] = record::ToJsonValue(rows);
+    data_["total"] = total;
+    return *this;
+  }
+  // Copies every entry of an object but "code" and "msg".
+  Response& SetDataMap(const nlohmann::ordered_json& map);
+
+  int status() const { return status_; }
+  int code() const { return code_; }
+  const std::string& msg() const { return msg_; }
+
+  // The JSON text of the answer.
+  std::string Body() const;
+  // Writes the answer with "application/json; charset=utf-8".
+  void Json(http::Context& ctx) const;
+
+ private:
+  Response(int code, std::string msg) : code_(code), msg_(std::move(msg)) {}
+
+  int status_ = 200;
+  int code_;
+  std::string msg_;
+  std::map<std::string, nlohmann::ordered_json> data_;
+};
+
+// JSON text as the web client expects it: "<", ">", "&", U+2028 and U+2029 escaped, invalid
+// UTF-8 replaced by U+FFFD instead of failing.
+std::string DumpJson(const nlohmann::ordered_json& value);
+
+// Writes a flat object directly (endpoints that answer without the envelope).
+void WriteJson(http::Context& ctx, const nlohmann::ordered_json& object);
+
+}  // namespace response

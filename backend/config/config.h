@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace config {
 
@@ -54,6 +55,23 @@ struct PasswordConfig {
 
 struct UserConfig {
   PasswordConfig password;
+  // Password of users created by the workbook import.
+  std::string init_password = "907381";
+};
+
+// Outside IP-location services; an absent key keeps the built-in default.
+struct IpLocationConfig {
+  std::string ip9_url;
+  std::string tencent_url;
+  std::string tencent_key;
+  std::string tencent_referer;
+  std::string ipinfo_url;
+  std::string ipapi_url;
+};
+
+// Echo services that answer the caller's public address as plain text (start-up banner).
+struct PublicIpConfig {
+  std::vector<std::string> echo_services = {"https://api.ipify.org", "https://ifconfig.me/ip"};
 };
 
 struct Config {
@@ -63,6 +81,8 @@ struct Config {
   RedisConfig redis;
   TokenConfig token;
   UserConfig user;
+  IpLocationConfig ip_location;
+  PublicIpConfig public_ip;
 };
 
 // The one loaded configuration. Set during start-up before any other code runs, read-only after.

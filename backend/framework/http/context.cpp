@@ -74,8 +74,26 @@ void Context::Data(int status, const std::string& content_type, std::string body
   written_ = true;
 }
 
+void Context::DataFromProvider(int status, const std::string& content_type, size_t length,
+                               httplib::ContentProvider provider,
+                               httplib::ContentProviderResourceReleaser releaser) {
+  response_.status = status;
+  response_.body.clear();
+  // The library appends its Content-Type instead of replacing it.
+  response_.headers.erase("Content-Type");
+  response_.set_content_provider(length, content_type, std::move(provider), std::move(releaser));
+  written_ = true;
+}
+
+void Context::AbortWithStatus(int status) {
+  response_.status = status;
+  written_ = true;
+  aborted_ = true;
+}
+
 void Context::SetHeader(const std::string& name, const std::string& value) {
-  response_.set_header(name.c_str(), value);
+  response_.headers.erase(name);
+  response_.set_header(name, value);
 }
 
 static int HexValue(char c) {

@@ -69,6 +69,17 @@ class Context {
 
   // Answer writing.
   void Data(int status, const std::string& content_type, std::string body);
+  // A body produced piece by piece after the chain has run (files, exports): length bytes in
+  // total, asked for through provider. The provider runs on the worker thread after every step
+  // has returned, so it must not throw and must only use what it owns.
+  void DataFromProvider(int status, const std::string& content_type, size_t length,
+                        httplib::ContentProvider provider,
+                        httplib::ContentProviderResourceReleaser releaser = nullptr);
+  // Sets the status without writing the answer (an empty body unless a later step writes).
+  void Status(int status) { response_.status = status; }
+  // Writes the status alone as the answer and stops every later step.
+  void AbortWithStatus(int status);
+  // Replaces every earlier value of the header.
   void SetHeader(const std::string& name, const std::string& value);
   bool Written() const { return written_; }
 

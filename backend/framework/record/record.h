@@ -217,7 +217,9 @@ common::Status FromJson(const nlohmann::json& in, T& obj) {
     if (it == in.end() || it->is_null()) return;
     using V = std::remove_cvref_t<decltype(member)>;
     common::Status field = ValueTraits<V>::FromJson(*it, member);
-    if (!field.ok()) {
+    if (!field.ok() && requires { ValueTraits<V>::kOwnReadError; }) {
+      status = std::move(field);
+    } else if (!field.ok()) {
       status = common::MakeError("json: cannot unmarshal " + JsonKindName(*it) +
                                  " into Go struct field " + detail::TypeNameOf<T>() + "." +
                                  meta.json + " of type " + std::string(ValueTraits<V>::kTypeName));

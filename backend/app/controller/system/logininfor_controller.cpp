@@ -1,0 +1,167 @@
+#include "app/controller/system/logininfor_controller.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "app/dto/system/logininfor_export_response.h"
+#include "app/dto/system/logininfor_list_request.h"
+#include "app/model/system/sys_logininfor.h"
+#include "app/service/list_support.h"
+#include "app/service/system/logininfor_service.h"
+#include "common/excel/excel_exporter.h"
+#include "common/types/redis_key.h"
+#include "common/utils/oper_log_utils.h"
+#include "common/utils/string_utils.h"
+#include "framework/dal/gorm.h"
+#include "framework/dal/redis.h"
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+#include "framework/response/response.h"
+
+namespace controller {
+namespace {
+
+constexpr std::string_view kBadDays = "参数错误：天数必须为正整数";
+// Beyond this many days the cut-off lies before any stored time; capping keeps the date
+// arithmetic in range.
+constexpr int64_t kMaxCleanDays = 365000;
+
+void Fail(http::Context& ctx, const std::string& message) {
+  response::Response::NewError().SetMsg(message).Json(ctx);
+}
+
+void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
+
+// Binds the list keys and derives the order clause from the two sort keys.
+common::Status BindListRequest(const http::Context& ctx, dto::LogininforListRequest& request) {
+  RETURN_IF_ERROR(
+      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request));
+  request.order_by =
+      service::SortClause(request.order_by_column, request.is_asc, service::kLogininforDefaultSort,
+                          service::kLogininforColumns);
+  return common::Ok();
+}
+
+service::LogininforService Service() { return service::LogininforService(*dal::GormDb()); }
+
+dto::LogininforExportResponse ToExportRow(const dto::LogininforListResponse& row) {
+  std::string status = row.status;
+  if (status == model::kLoginSuccess) {
+    status = "成功";
+  } else if (status == model::kLoginFailure) {
+    status = "失败";
+  }
+  return dto::LogininforExportResponse{
+      .info_id = row.info_id,
+      .user_name = row.user_name,
+      .ipaddr = row.ipaddr,
+      .login_location = row.login_location,
+      .os = row.os,
+      .browser = row.browser,
+      .status = std::move(status),
+      .msg = row.msg,
+      .login_time = row.login_time.IsZero() ? std::string() : row.login_time.FormatDatetime(),
+  };
+}
+
+}  // namespace
+
+void LogininforController::List(http::Context& ctx) {
+  dto::LogininforListRequest request;
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  auto page = Service().GetLogininforList(true, request);
+  response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
+}
+
+void LogininforController::Export(http::Context& ctx) {
+  dto::LogininforListRequest request;
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  auto page = Service().GetLogininforList(request.selections.empty(), request);
+  std::vector<dto::LogininforExportResponse> rows;
+  rows.reserve(page.rows.size());
+  for (const auto& row : page.rows) rows.push_back(ToExportRow(row));
+
+  excel::ExcelExporter exporter;
+  exporter.SetOptions(excel::StandardExportOptions())
+      .SetFileName("login_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
+      .SetData(rows)
+      .SetAutoHeadersFromStruct();
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
+    return Fail(ctx, written.error());
+}
+
+void LogininforController::Unlock(http::Context& ctx) {
+  dal::RedisClient* redis = dal::RedisDb();
+  if (redis == nullptr) return Fail(ctx, "redis: client is closed");
+  auto removed = redis->Del({types::LoginPasswordErrorKey() + ctx.Param("userName")});
+  if (!removed.ok()) return Fail(ctx, removed.error());
+  Succeed(ctx);
+}
+
+void LogininforController::Clean(http::Context& ctx) {
+  if (auto deleted = Service().DeleteLogininfor({}); !deleted.ok())
+    return Fail(ctx, deleted.error());
+  Succeed(ctx);
+}
+
+void LogininforController::CleanHistory(http::Context& ctx) {
+  int64_t days = 0;
+  std::optional<std::string> text = ctx.Query("days");
+  if (!text || !record::ParseInteger(*text, days).ok() || days <= 0)
+    return Fail(ctx, std::string(kBadDays));
+  auto cut_off =
+      datetime::Datetime::Now().AddDate(0, 0, -static_cast<int>(std::min(days, kMaxCleanDays)));
+  if (auto cleaned = Service().CleanHistoryLogininfor(cut_off); !cleaned.ok())
+    return Fail(ctx, cleaned.error());
+  utils::WriteOperLog(ctx, "清理登录日志[保留" + std::to_string(days) + "天内]",
+                      utils::kBusinessClean);
+  Succeed(ctx);
+}
+
+void LogininforController::Remove(http::Context& ctx) {
+  auto ids = utils::StringToIntSlice(ctx.Param("infoIds"), ",");
+  if (!ids.ok()) return Fail(ctx, ids.error());
+  // The parameter always holds a segment, so the list is never empty here; an empty one would
+  // mean "every row" to the service.
+  if (ids->empty()) return Succeed(ctx);
+  if (auto deleted = Service().DeleteLogininfor(*ids); !deleted.ok())
+    return Fail(ctx, deleted.error());
+  Succeed(ctx);
+}
+
+}  // namespace controller
+
+namespace router {
+
+std::vector<RouteRow> SystemLogininforRoutes() {
+  using controller::LogininforController;
+  return {
+      {"GET",
+       "/system/logininfor/list",
+       Bind(&LogininforController::List),
+       {PermGate({"system:logininfor:list"})}},
+      {"POST",
+       "/system/logininfor/export",
+       Bind(&LogininforController::Export),
+       {PermGate({"system:logininfor:export"})}},
+      {"GET",
+       "/system/logininfor/unlock/:userName",
+       Bind(&LogininforController::Unlock),
+       {PermGate({"system:logininfor:unlock"})}},
+      {"DELETE",
+       "/system/logininfor/clean",
+       Bind(&LogininforController::Clean),
+       {PermGate({"system:logininfor:remove"})}},
+      {"DELETE",
+       "/system/logininfor/cleanHistory",
+       Bind(&LogininforController::CleanHistory),
+       {PermGate({"system:logininfor:remove"})}},
+      {"DELETE",
+       "/system/logininfor/:infoIds",
+       Bind(&LogininforController::Remove),
+       {PermGate({"system:logininfor:remove"})}},
+  };
+}
+
+}  // namespace router

@@ -1,0 +1,54 @@
+#include "app/middleware/auth.h"
+
+#include <string>
+#include <vector>
+
+#include "app/model/system/sys_user.h"
+#include "app/security/security.h"
+#include "app/service/system/user_lookup.h"
+#include "app/token/token.h"
+#include "framework/dal/gorm.h"
+#include "framework/response/response.h"
+
+namespace middleware {
+namespace {
+
+void Refuse(http::Context& ctx, int code, const char* msg) {
+  response::Response::NewError().SetCode(code).SetMsg(msg).Json(ctx);
+  ctx.Abort();
+}
+
+// The user's row as it is now: missing, unreadable and disabled rows all refuse.
+bool UserIsEnabled(int64_t user_id) {
+  dal::Gorm* db = dal::GormDb();
+  if (db == nullptr) return false;
+  dto::UserDetailResponse user = service::GetUserByUserId(*db, user_id);
+  return user.user_id != 0 && user.status == model::kStatusNormal;
+}
+
+}  // namespace
+
+bool NeedsRenewal(const datetime::Datetime& expire_time, const datetime::Datetime& now) {
+  return expire_time < now.Add(kRenewWithin);
+}
+
+http::Handler AuthMiddleware() {
+  return [](http::Context& ctx) {
+    auto record = token::GetAuhtUser(ctx);
+    if (!record.ok()) return Refuse(ctx, response::kCodeUnauthorized, "未登录");
+    if (NeedsRenewal(record->expire_time, datetime::Datetime::Now()))
+      token::RefreshToken(ctx, *record);
+    if (!UserIsEnabled(record->user_id)) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
+  };
+}
+
+http::Handler HasPerm(std::initializer_list<std::string> perms) {
+  return [perms = std::vector<std::string>(perms)](http::Context& ctx) {
+    int64_t user_id = security::GetAuthUserId(ctx);
+    if (user_id == model::kSuperUserId) return;
+    if (user_id > 0 && service::UserHasPerms(user_id, perms)) return;
+    Refuse(ctx, response::kCodeForbidden, "权限不足");
+  };
+}
+
+}  // namespace middleware

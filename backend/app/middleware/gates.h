@@ -1,0 +1,25 @@
+#pragma once
+// The request gates that the route table puts in front of handlers. Each factory returns one
+// step; a refusing gate writes its answer and stops the chain, a passing one lets it go on.
+
+#include <initializer_list>
+#include <string>
+
+#include "framework/http/context.h"
+
+namespace middleware {
+
+// The sign-in check, appended to the "/api" group after the two public rows.
+http::Handler AuthMiddleware();
+
+// The permission gate of one row, bound to one permission string, or to two of which the user
+// must hold either. Runs after the sign-in check.
+http::Handler HasPerm(std::initializer_list<std::string> perms);
+
+// The login-log gate of POST /login: runs the handler, then records the attempt.
+http::Handler LogininforMiddleware();
+
+// The logout-log gate of POST /logout: runs the handler, then records the sign-out.
+http::Handler LogoutinforMiddleware();
+
+}  // namespace middleware

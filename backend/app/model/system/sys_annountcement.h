@@ -1,0 +1,46 @@
+#pragma once
+// One announcement. Never written to JSON: answers use the records of dto/system.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+
+namespace model {
+
+// Codes of send_status.
+inline constexpr std::string_view kSendStatusUnreleased = "0";
+inline constexpr std::string_view kSendStatusReleased = "1";
+inline constexpr std::string_view kSendStatusRevoked = "2";
+
+// Codes of msg_type.
+inline constexpr std::string_view kMsgTypeAll = "ALL";
+inline constexpr std::string_view kMsgTypeUser = "USER";
+
+struct SysAnnountcement {
+  int64_t id = 0;
+  std::string title;
+  std::string msg_content;
+  std::string sender;        // user name of the releasing user; empty until the release
+  std::string priority;      // "H", "M", "L"
+  std::string msg_category;  // "1" notice, "2" system message
+  std::string msg_type;      // kMsgTypeAll or kMsgTypeUser
+  std::string send_status;   // kSendStatus*
+  datetime::Datetime send_time;
+  datetime::Datetime cancel_time;
+  std::string create_by;
+  datetime::Datetime create_time;
+  std::string update_by;
+  datetime::Datetime update_time;
+  std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","
+
+  static constexpr std::string_view TableName() { return "sys_annountcement"; }
+};
+BOOST_DESCRIBE_STRUCT(SysAnnountcement, (),
+                      (id, title, msg_content, sender, priority, msg_category, msg_type,
+                       send_status, send_time, cancel_time, create_by, create_time, update_by,
+                       update_time, user_ids))
+
+}  // namespace model

@@ -1,0 +1,30 @@
+#pragma once
+// One row of the operation log: what was done, by whom, from where and when.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+
+namespace model {
+
+struct SysOperLog {
+  int64_t oper_id = 0;
+  std::string title;
+  int64_t business_type = 0;
+  std::string oper_name;
+  std::string oper_ip;
+  std::string oper_location;
+  std::string status;  // "0": success; every row written is a success
+  datetime::Datetime oper_time;
+
+  static constexpr std::string_view TableName() { return "sys_oper_log"; }
+  static constexpr std::string_view PrimaryKey() { return "oper_id"; }
+};
+BOOST_DESCRIBE_STRUCT(SysOperLog, (),
+                      (oper_id, title, business_type, oper_name, oper_ip, oper_location, status,
+                       oper_time))
+
+}  // namespace model

@@ -1,0 +1,56 @@
+#pragma once
+// One user account. Never written to JSON as it is: answers use the records of dto/system, and
+// the password hash never leaves the server.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+
+namespace model {
+
+// Codes of sys_user.status and sys_role.status and sys_menu.status.
+inline constexpr std::string_view kStatusNormal = "0";
+inline constexpr std::string_view kStatusDisabled = "1";
+
+// The super user: passes every permission gate and cannot be deleted.
+inline constexpr int64_t kSuperUserId = 1;
+
+struct SysUser {
+  int64_t user_id = 0;
+  std::string user_name;
+  std::string nick_name;
+  std::string email;
+  std::string phonenumber;
+  std::string sex;  // "0" male, "1" female
+  std::string avatar;
+  std::string password;  // bcrypt hash
+  std::string login_ip;
+  datetime::Datetime login_date;
+  std::string status;
+  std::string create_by;
+  datetime::Datetime create_time;
+  std::string update_by;
+  datetime::Datetime update_time;
+  std::string remark;
+
+  static constexpr std::string_view TableName() { return "sys_user"; }
+  static constexpr std::string_view PrimaryKey() { return "user_id"; }
+  static constexpr record::FieldTag kFieldTags[] = {{.member = "password", .json = "-"}};
+  // Length of login_ip in characters; the client address is cut to it.
+  static constexpr size_t kLoginIpLength = 128;
+
+  // Empty sex and status are stored as "0".
+  void ApplyInsertDefaults() {
+    if (sex.empty()) sex = "0";
+    if (status.empty()) status = kStatusNormal;
+  }
+};
+BOOST_DESCRIBE_STRUCT(SysUser, (),
+                      (user_id, user_name, nick_name, email, phonenumber, sex, avatar, password,
+                       login_ip, login_date, status, create_by, create_time, update_by, update_time,
+                       remark))
+
+}  // namespace model

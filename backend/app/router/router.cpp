@@ -1,0 +1,26 @@
+#include "app/router/router.h"
+
+#include "app/middleware/cors.h"
+#include "app/router/admin_router.h"
+#include "config/config.h"
+#include "framework/http/server.h"
+
+namespace router {
+
+common::Status Register(http::Engine& engine) {
+  http::RouteGroup api = engine.Group("/api");
+  return RegisterAdminGroupApi(api);
+}
+
+common::Result<std::unique_ptr<http::Engine>> BuildServerEngine() {
+  const config::Config& config = config::Data();
+  http::EngineSetup setup;
+  setup.mode = config.server.mode;
+  setup.up_files_path = config.zdsoft.up_files_path;
+  setup.temp_pic_path = config.zdsoft.temp_pic_path;
+  setup.cors = middleware::Cors();
+  setup.register_routes = &Register;
+  return http::BuildEngine(setup);
+}
+
+}  // namespace router

@@ -1,0 +1,23 @@
+#pragma once
+// The signed-in user of the current request. Every call verifies the token and reads the sign-in
+// record anew; any failure reads as "nobody": no record, id 0, empty name.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/dto/system/user_token_response.h"
+#include "framework/http/context.h"
+
+namespace security {
+
+std::optional<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx);
+int64_t GetAuthUserId(const http::Context& ctx);
+std::string GetAuthUserName(const http::Context& ctx);
+
+// Whether the user holds perm through an enabled role and an enabled menu entry (user 1 is not
+// special here; the permission gate lets it through before asking). A failed query is false.
+bool HasPerm(int64_t user_id, std::string_view perm);
+
+}  // namespace security

@@ -1,0 +1,63 @@
+#pragma once
+// The conventions shared by the administration lists and their exports: the id reader of
+// "selections", the request-driven sort of the logs, and the selection and paging rule.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dto/page_request.h"
+#include "framework/dal/executor.h"
+
+namespace service {
+
+// Splits at ",", trims each item, keeps the items that are signed 64-bit integers, in order.
+std::vector<int64_t> ParseIds(std::string_view selections);
+
+// "operTime" -> "oper_time"; the order clause "<column> ASC|DESC": ASC only when is_asc begins
+// with "asc". A column not in `columns` gives the default field's column.
+std::string SortClause(std::string_view order_by_column, std::string_view is_asc,
+                       std::string_view default_field, std::span<const std::string_view> columns);
+
+template <class T>
+struct ListPage {
+  std::vector<T> rows;
+  int64_t total = 0;
+};
+
+// Applies the selection and paging rule to a query whose filters and order are already set.
+// Empty or "all": count, then (paging) one page; an id list: the listed rows unpaged, total 0.
+// Database errors leave what was read so far (normally nothing), as the lists answer them.
+template <class T, class Query>
+ListPage<T> RunAdminList(Query& query, bool paging, const dto::PageRequest& page,
+                         std::string_view selections, std::string_view id_column) {
+  ListPage<T> out;
+  if (selections.empty() || selections == "all") {
+    auto total = query.Count();
+    if (!total.ok()) return out;
+    out.total = *total;
+    if (paging) {
+      if (page.page_size == 0) return out;
+      query.Offset(page.Offset());
+      if (page.page_size > 0) query.Limit(page.page_size);
+    }
+  } else {
+    std::vector<int64_t> ids = ParseIds(selections);
+    if (!ids.empty()) {
+      std::string placeholders;
+      dal::Args args;
+      for (int64_t id : ids) {
+        placeholders += placeholders.empty() ? "?" : ",?";
+        args.emplace_back(id);
+      }
+      query.Where(std::string(id_column) + " IN (" + placeholders + ")", std::move(args));
+    }
+  }
+  auto rows = query.Find();
+  if (rows.ok()) out.rows = std::move(*rows);
+  return out;
+}
+
+}  // namespace service

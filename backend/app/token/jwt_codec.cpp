@@ -1,0 +1,169 @@
+#include "app/token/jwt_codec.h"
+
+#include <jwt.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace token {
+namespace {
+
+struct JwtDeleter {
+  void operator()(jwt_t* jwt) const { jwt_free(jwt); }
+};
+using JwtPtr = std::unique_ptr<jwt_t, JwtDeleter>;
+
+common::Error Malformed() { return common::MakeError(std::string(kTokenMalformed)); }
+common::Error Invalid() { return common::MakeError(std::string(kTokenInvalid)); }
+
+int Base64UrlValue(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+// Unpadded base64url, as the compact form writes it.
+std::optional<std::string> DecodeSegment(std::string_view text) {
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v = Base64UrlValue(c);
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xff);
+    }
+  }
+  // Leftover bits must be zero, so that each token has exactly one spelling.
+  if ((bits & ((1u << count) - 1)) != 0) return std::nullopt;
+  return out;
+}
+
+std::optional<nlohmann::json> DecodeObject(std::string_view segment) {
+  auto bytes = DecodeSegment(segment);
+  if (!bytes) return std::nullopt;
+  auto parsed = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+bool IsTextOrAbsent(const nlohmann::json& claims, const char* key) {
+  auto it = claims.find(key);
+  return it == claims.end() || it->is_null() || it->is_string();
+}
+
+bool IsNumberOrAbsent(const nlohmann::json& claims, const char* key) {
+  auto it = claims.find(key);
+  return it == claims.end() || it->is_null() || it->is_number();
+}
+
+std::string TextClaim(const nlohmann::json& claims, const char* key) {
+  auto it = claims.find(key);
+  return it != claims.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<double> NumberClaim(const nlohmann::json& claims, const char* key) {
+  auto it = claims.find(key);
+  if (it == claims.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+// "aud" may be one text or a list of texts.
+std::optional<std::vector<std::string>> Audience(const nlohmann::json& claims) {
+  std::vector<std::string> out;
+  auto it = claims.find("aud");
+  if (it == claims.end() || it->is_null()) return out;
+  if (it->is_string()) return std::vector<std::string>{it->get<std::string>()};
+  if (!it->is_array()) return std::nullopt;
+  for (const auto& item : *it) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace
+
+common::Result<std::string> SignClaims(const SysUserClaim& claims, std::string_view secret) {
+  if (secret.empty()) return common::MakeError("token: empty signing key");
+  nlohmann::ordered_json payload = {{"uuid", claims.uuid},
+                                    {"iss", claims.issuer},
+                                    {"aud", claims.audience},
+                                    {"nbf", claims.not_before},
+                                    {"iat", claims.issued_at}};
+  jwt_t* raw = nullptr;
+  if (jwt_new(&raw) != 0) return common::MakeError("token: cannot create the token");
+  JwtPtr jwt(raw);
+  if (jwt_set_alg(jwt.get(), JWT_ALG_HS256, reinterpret_cast<const unsigned char*>(secret.data()),
+                  static_cast<int>(secret.size())) != 0)
+    return common::MakeError("token: cannot set the signing key");
+  if (jwt_add_grants_json(jwt.get(), payload.dump().c_str()) != 0)
+    return common::MakeError("token: cannot add the claims");
+  char* encoded = jwt_encode_str(jwt.get());
+  if (encoded == nullptr) return common::MakeError("token: signing failed");
+  std::string out(encoded);
+  free(encoded);
+  return out;
+}
+
+common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view secret,
+                                        int64_t now) {
+  size_t first = token.find('.');
+  size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
+  if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
+    return Malformed();
+  auto header = DecodeObject(token.substr(0, first));
+  auto claims = DecodeObject(token.substr(first + 1, second - first - 1));
+  if (!header || !claims) return Malformed();
+  auto audience = Audience(*claims);
+  if (!audience || !IsTextOrAbsent(*claims, "uuid") || !IsTextOrAbsent(*claims, "iss") ||
+      !IsTextOrAbsent(*claims, "sub") || !IsTextOrAbsent(*claims, "jti") ||
+      !IsNumberOrAbsent(*claims, "exp") || !IsNumberOrAbsent(*claims, "nbf") ||
+      !IsNumberOrAbsent(*claims, "iat"))
+    return Malformed();
+
+  auto not_before = NumberClaim(*claims, "nbf");
+  if (not_before && *not_before > static_cast<double>(now))
+    return common::MakeError(std::string(kTokenNotValidYet));
+
+  // Only our own algorithm: never "none", never another HMAC size, never a public-key kind whose
+  // "key" an attacker could make the secret stand for.
+  auto alg = header->find("alg");
+  if (alg == header->end() || !alg->is_string() || alg->get<std::string>() != "HS256")
+    return Invalid();
+  if (secret.empty()) return Invalid();
+  std::string text(token);
+  jwt_t* raw = nullptr;
+  int rc = jwt_decode(&raw, text.c_str(), reinterpret_cast<const unsigned char*>(secret.data()),
+                      static_cast<int>(secret.size()));
+  JwtPtr jwt(raw);
+  if (rc != 0 || !jwt || jwt_get_alg(jwt.get()) != JWT_ALG_HS256) return Invalid();
+
+  auto expires = NumberClaim(*claims, "exp");
+  if (expires && static_cast<double>(now) >= *expires) return Invalid();
+  auto issued = NumberClaim(*claims, "iat");
+  if (issued && *issued > static_cast<double>(now)) return Invalid();
+
+  SysUserClaim out;
+  out.audience = std::move(*audience);
+  bool audience_ok = false;
+  for (const auto& a : out.audience) audience_ok = audience_ok || a == kAudience;
+  if (!audience_ok) return Invalid();
+  out.uuid = TextClaim(*claims, "uuid");
+  if (out.uuid.empty()) return Invalid();
+  out.issuer = TextClaim(*claims, "iss");
+  out.not_before = not_before ? static_cast<int64_t>(*not_before) : 0;
+  out.issued_at = issued ? static_cast<int64_t>(*issued) : 0;
+  return out;
+}
+
+}  // namespace token

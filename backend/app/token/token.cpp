@@ -1,0 +1,121 @@
+#include "app/token/token.h"
+
+#include <chrono>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "app/token/jwt_codec.h"
+#include "common/types/redis_key.h"
+#include "common/uuid/uuid.h"
+#include "config/config.h"
+#include "framework/dal/redis.h"
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+
+namespace token {
+namespace {
+
+constexpr std::string_view kNoToken = "请先登录";
+constexpr std::string_view kBadFormat = "authorization format error";
+
+int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::chrono::minutes Lifetime() { return std::chrono::minutes(config::Data().token.expire_time); }
+
+// Splits at every single blank, as the header format demands: two blanks in a row give an empty
+// part, so "Bearer  x" or a trailing blank has three parts.
+std::vector<std::string_view> SplitBlanks(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t pos = text.find(' ', start);
+    if (pos == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, pos - start));
+    start = pos + 1;
+  }
+}
+
+// Writes the record with a fresh expiry under key.
+common::Status WriteRecord(const std::string& key, dto::UserTokenResponse record) {
+  // A lifetime of zero would make Redis keep the record for ever.
+  if (Lifetime().count() <= 0) return common::MakeError("token.expireTime must be positive");
+  dal::RedisClient* redis = dal::RedisDb();
+  if (redis == nullptr) return common::MakeError("redis: client is closed");
+  record.expire_time = datetime::Datetime::Now().Add(Lifetime());
+  return redis->Set(key, MarshalBinary(record), Lifetime());
+}
+
+}  // namespace
+
+common::Result<SysUserClaim> GetClaims() {
+  auto id = uuid::New();
+  if (!id.ok()) return std::move(id).TakeError();
+  if (id->empty()) return common::MakeError("uuid: empty sign-in id");
+  SysUserClaim claims;
+  claims.uuid = std::move(*id);
+  claims.issuer = kIssuer;
+  claims.audience = {kAudience};
+  claims.issued_at = NowSeconds();
+  claims.not_before = claims.issued_at;
+  return claims;
+}
+
+common::Result<std::string> SysUserClaim::GenerateToken(const dto::UserTokenResponse& user) const {
+  if (uuid.empty()) return common::MakeError("uuid: empty sign-in id");
+  auto text = SignClaims(*this, config::Data().token.secret);
+  if (!text.ok()) return text;
+  RETURN_IF_ERROR(WriteRecord(types::UserTokenKey() + uuid, user));
+  return text;
+}
+
+common::Result<std::string> GetUserTokenKey(const http::Context& ctx) {
+  std::string header = ctx.GetHeader(config::Data().token.header);
+  if (header.empty()) return common::MakeError(std::string(kNoToken));
+  std::vector<std::string_view> parts = SplitBlanks(header);
+  if (parts.size() != 2 || parts[0] != "Bearer") return common::MakeError(std::string(kBadFormat));
+  auto claims = ParseToken(parts[1], config::Data().token.secret, NowSeconds());
+  if (!claims.ok()) return std::move(claims).TakeError();
+  return types::UserTokenKey() + claims->uuid;
+}
+
+void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) {
+  auto key = GetUserTokenKey(ctx);
+  if (!key.ok()) return;
+  (void)WriteRecord(*key, user);
+}
+
+common::Result<dto::UserTokenResponse> GetAuhtUser(const http::Context& ctx) {
+  auto key = GetUserTokenKey(ctx);
+  if (!key.ok()) return std::move(key).TakeError();
+  dal::RedisClient* redis = dal::RedisDb();
+  if (redis == nullptr) return common::MakeError("redis: client is closed");
+  auto text = redis->Get(*key);
+  if (!text.ok()) return std::move(text).TakeError();
+  return UnmarshalBinary(*text);
+}
+
+common::Status DeleteToken(const http::Context& ctx) {
+  auto key = GetUserTokenKey(ctx);
+  if (!key.ok()) return std::move(key).TakeError();
+  dal::RedisClient* redis = dal::RedisDb();
+  if (redis == nullptr) return common::MakeError("redis: client is closed");
+  auto removed = redis->Del({*key});
+  if (!removed.ok()) return std::move(removed).TakeError();
+  return common::Ok();
+}
+
+std::string MarshalBinary(const dto::UserTokenResponse& record) {
+  return record::ToJson(record).dump();
+}
+
+common::Result<dto::UserTokenResponse> UnmarshalBinary(std::string_view text) {
+  dto::UserTokenResponse record;
+  RETURN_IF_ERROR(record::FromJsonText(text, record));
+  return record;
+}
+
+}  // namespace token

@@ -1,0 +1,94 @@
+#pragma once
+// Statements with bound values, and rows read back into described records.
+//
+// SQL text never holds input: values go to "?" placeholders, column and order names come from
+// descriptors or fixed texts. Every value reaches the server through a prepared statement.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "framework/record/record.h"
+#include "framework/record/sql_value.h"
+
+namespace dal {
+
+using record::SqlValue;
+using Args = std::vector<SqlValue>;
+
+// The exact text of the error of a read that found no row.
+inline constexpr std::string_view kRecordNotFound = "record not found";
+
+struct ExecResult {
+  uint64_t rows_affected = 0;
+  uint64_t last_insert_id = 0;
+};
+
+// Result rows in text form: every column as MySQL prints it, nullopt for NULL.
+struct RowSet {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+// Runs statements: the pool (each call borrows a connection) or one open transaction.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+  virtual common::Result<ExecResult> Exec(std::string_view sql, const Args& args) = 0;
+  virtual common::Result<RowSet> Query(std::string_view sql, const Args& args) = 0;
+};
+
+template <class... A>
+Args MakeArgs(const A&... values) {
+  return Args{record::ValueTraits<std::remove_cvref_t<A>>::ToSql(values)...};
+}
+
+// Fills one record from a row, matching columns by name; columns without a field are ignored.
+template <record::Described T>
+common::Status ReadRow(const RowSet& set, size_t row, T& out) {
+  common::Status status;
+  const auto& values = set.rows[row];
+  record::ForEachField(out, [&](const record::FieldMeta& meta, auto& member) {
+    if (!status.ok() || meta.column.empty()) return;
+    using V = std::remove_cvref_t<decltype(member)>;
+    if constexpr (!record::Described<V>) {
+      for (size_t c = 0; c < set.columns.size(); ++c) {
+        if (set.columns[c] != meta.column) continue;
+        std::optional<std::string_view> text;
+        if (values[c]) text = *values[c];
+        auto field = record::ValueTraits<V>::FromSql(text, member);
+        if (!field.ok())
+          status = common::MakeError("sql: Scan error on column " + meta.column + ": " +
+                                     field.error());
+        break;
+      }
+    }
+  });
+  return status;
+}
+
+template <record::Described T>
+common::Result<std::vector<T>> Select(Executor& ex, std::string_view sql, const Args& args) {
+  auto set = ex.Query(sql, args);
+  if (!set.ok()) return std::move(set).TakeError();
+  std::vector<T> out(set->rows.size());
+  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(*set, i, out[i]));
+  return out;
+}
+
+// The first row, or the error "record not found".
+template <record::Described T>
+common::Result<T> SelectOne(Executor& ex, std::string_view sql, const Args& args) {
+  auto rows = Select<T>(ex, sql, args);
+  if (!rows.ok()) return std::move(rows).TakeError();
+  if (rows->empty()) return common::MakeError(std::string(kRecordNotFound));
+  return std::move(rows->front());
+}
+
+// The first column of the first row as an integer (COUNT(*), MAX(...)); NULL gives 0.
+common::Result<int64_t> SelectInt(Executor& ex, std::string_view sql, const Args& args);
+
+}  // namespace dal

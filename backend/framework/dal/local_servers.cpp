@@ -1,0 +1,121 @@
+#include "framework/dal/local_servers.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "framework/dal/dal.h"
+#include "framework/dal/mysql_config_file.h"
+#include "framework/log/log.h"
+#include "platform/executable.h"
+#include "platform/port_probe.h"
+#include "platform/process.h"
+
+namespace dal {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kBusyProbe{500};
+constexpr milliseconds kSettlePoll{250};
+
+bool LocalPortAnswers(int64_t port, milliseconds timeout) {
+  return platform::IsPortOpen("127.0.0.1", port, timeout);
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+struct ServerStart {
+  const char* label;   // "MySQL", "Redis"
+  const char* folder;  // "MySql", "Redis"
+  fs::path program;
+  std::string argument;
+};
+
+void StartServer(const ServerStart& server, int64_t port) {
+  std::string prefix = std::string("  [") + server.label + "] ";
+  std::string name = server.program.filename().string();
+  if (!Exists(server.program)) {
+    logging::Line(prefix + "未找到 " + name + "，已跳过（请确认 " + server.folder + " 目录完整）");
+    return;
+  }
+  if (LocalPortAnswers(port, kBusyProbe)) {
+    logging::Line(prefix + "端口 " + std::to_string(port) + " 已被占用，视为已在运行，跳过启动。");
+    return;
+  }
+  platform::SpawnOptions options;
+  options.program = server.program.string();
+  options.args = {server.argument};
+  auto pid = platform::SpawnRecorded(options);
+  if (!pid.ok()) {
+    logging::Line(prefix + "启动失败：" + pid.error() + "（若已运行可忽略）");
+    return;
+  }
+  logging::Line(prefix + "已启动成功（端口 " + std::to_string(port) + "）。");
+}
+
+}  // namespace
+
+void PrepareMyIni(const std::string& base_dir) {
+  fs::path mysql_dir = fs::path(base_dir) / "MySql";
+  std::string file = (mysql_dir / "my.ini").string();
+  auto text = ReadTextFile(file);
+  if (!text.ok()) {
+    logging::Line("读取 my.ini 失败（MySQL 可能无法启动）：" + text.error());
+    return;
+  }
+  std::string rewritten =
+      RewriteMyIniText(*text, mysql_dir.string(), (mysql_dir / "data").string());
+  if (auto written = WriteTextFile(file, rewritten); !written.ok()) {
+    logging::Line("写入 my.ini 失败（MySQL 可能无法启动）：" + written.error());
+  }
+}
+
+void StartMySql(const std::string& base_dir, int64_t port) {
+  fs::path mysql_dir = fs::path(base_dir) / "MySql";
+  StartServer({"MySQL", "MySql", mysql_dir / "bin" / kMysqldProgram,
+               "--defaults-file=" + (mysql_dir / "my.ini").string()},
+              port);
+}
+
+void StartRedis(const std::string& base_dir, int64_t port) {
+  fs::path redis_dir = fs::path(base_dir) / "Redis";
+  StartServer(
+      {"Redis", "Redis", redis_dir / kRedisServerProgram, (redis_dir / "redis.conf").string()},
+      port);
+}
+
+void StartDependencies(const LocalServersOptions& options) {
+  auto base_dir = platform::ExecutableDir();
+  if (!base_dir.ok()) return;
+  const std::string equals(50, '=');
+  logging::Line(equals);
+  logging::Line(" " + options.display_name + "启动中 ...");
+  logging::Line(equals);
+  logging::Line("【1/3】正在写入 MySQL 配置 ...");
+  PrepareMyIni(*base_dir);
+  logging::Line("【2/3】正在启动 MySQL ...");
+  StartMySql(*base_dir, options.mysql_port);
+  logging::Line("【3/3】正在启动 Redis ...");
+  StartRedis(*base_dir, options.redis_port);
+  logging::Line(std::string(50, '-'));
+  logging::Line("正在等待 MySQL / Redis 完成初始化（约 10 秒）...");
+  // Waits at most the settle time, but no longer than until both servers accept connections.
+  auto deadline = std::chrono::steady_clock::now() + options.settle_time;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (LocalPortAnswers(options.mysql_port, kBusyProbe) &&
+        LocalPortAnswers(options.redis_port, kBusyProbe)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        kSettlePoll, deadline - std::chrono::steady_clock::now()));
+  }
+  logging::Line("数据库初始化完成。");
+}
+
+void ShutdownChildren() { platform::KillRecordedChildren(); }
+
+}  // namespace dal

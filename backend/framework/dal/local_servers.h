@@ -1,0 +1,33 @@
+#pragma once
+// The MySQL and Redis servers that ship beside the executable (MySql/, Redis/), started as
+// children of the server before the data-access handles are opened, and killed at shutdown.
+// Every outcome is a console line; nothing here stops the start.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace dal {
+
+struct LocalServersOptions {
+  std::string display_name;  // the banner's system name
+  int64_t mysql_port = 0;
+  int64_t redis_port = 0;
+  // Upper bound of the wait for both servers; it ends early once both ports answer.
+  std::chrono::milliseconds settle_time{8000};
+};
+
+// The whole start-up sequence: banner, my.ini, MySQL, Redis, then the wait.
+void StartDependencies(const LocalServersOptions& options);
+
+// Points the basedir and datadir lines of <base_dir>/MySql/my.ini at that folder.
+void PrepareMyIni(const std::string& base_dir);
+// Start the server unless its port on 127.0.0.1 already answers within 500 ms; a started one is
+// a recorded child.
+void StartMySql(const std::string& base_dir, int64_t port);
+void StartRedis(const std::string& base_dir, int64_t port);
+
+// Kills every recorded child (the servers started above).
+void ShutdownChildren();
+
+}  // namespace dal

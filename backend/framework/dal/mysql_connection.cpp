@@ -1,0 +1,343 @@
+#include "framework/dal/mysql_connection.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+namespace dal::detail {
+namespace {
+
+constexpr size_t kStatementsPerConnection = 64;
+constexpr size_t kMinColumnBuffer = 64;
+
+// MariaDB's own default strict mode, spelled out so that a server configured otherwise still
+// refuses bad conversions instead of storing 0 or cutting texts.
+constexpr const char* kSessionSetup =
+    "SET SESSION sql_mode = "
+    "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION', "
+    "time_zone = 'SYSTEM'";
+
+bool IsClientError(unsigned code) { return code >= CR_MIN_ERROR && code <= CR_MAX_ERROR; }
+
+void InitLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+std::string FormatError(unsigned code, std::string_view sqlstate, std::string_view message) {
+  std::string out = "Error " + std::to_string(code);
+  if (!sqlstate.empty()) {
+    out += " (";
+    out.append(sqlstate);
+    out += ")";
+  }
+  out += ": ";
+  out.append(message);
+  return out;
+}
+
+// Parameter buffers that must stay alive until the statement has run.
+struct BoundParams {
+  std::vector<MYSQL_BIND> binds;
+  std::vector<unsigned long> lengths;
+
+  explicit BoundParams(const Args& args) : binds(args.size()), lengths(args.size()) {
+    for (size_t i = 0; i < args.size(); ++i) {
+      MYSQL_BIND& b = binds[i];
+      std::visit(
+          [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, record::SqlNull>) {
+              b.buffer_type = MYSQL_TYPE_NULL;
+            } else if constexpr (std::is_same_v<V, int64_t>) {
+              b.buffer_type = MYSQL_TYPE_LONGLONG;
+              b.buffer = const_cast<int64_t*>(&v);
+            } else if constexpr (std::is_same_v<V, uint64_t>) {
+              b.buffer_type = MYSQL_TYPE_LONGLONG;
+              b.buffer = const_cast<uint64_t*>(&v);
+              b.is_unsigned = 1;
+            } else if constexpr (std::is_same_v<V, double>) {
+              b.buffer_type = MYSQL_TYPE_DOUBLE;
+              b.buffer = const_cast<double*>(&v);
+            } else {
+              b.buffer_type = MYSQL_TYPE_STRING;
+              b.buffer = const_cast<char*>(v.data());
+              b.buffer_length = v.size();
+              lengths[i] = v.size();
+              b.length = &lengths[i];
+            }
+          },
+          args[i]);
+    }
+  }
+};
+
+// Every column fetched as text; wider values are read again with a buffer of their size.
+struct BoundColumns {
+  std::vector<MYSQL_BIND> binds;
+  std::vector<std::vector<char>> buffers;
+  std::vector<unsigned long> lengths;
+  std::vector<my_bool> nulls;
+  std::vector<my_bool> errors;
+
+  BoundColumns(MYSQL_FIELD* fields, unsigned count)
+      : binds(count), buffers(count), lengths(count), nulls(count), errors(count) {
+    for (unsigned i = 0; i < count; ++i) {
+      buffers[i].resize(std::max<size_t>(kMinColumnBuffer, fields[i].max_length + 1));
+      MYSQL_BIND& b = binds[i];
+      b.buffer_type = MYSQL_TYPE_STRING;
+      b.buffer = buffers[i].data();
+      b.buffer_length = buffers[i].size();
+      b.length = &lengths[i];
+      b.is_null = &nulls[i];
+      b.error = &errors[i];
+    }
+  }
+};
+
+}  // namespace
+
+StatementCache::~StatementCache() { Clear(); }
+
+void StatementCache::Clear() {
+  for (auto& [sql, stmt] : order_) mysql_stmt_close(stmt);
+  order_.clear();
+  by_sql_.clear();
+}
+
+MYSQL_STMT* StatementCache::Find(const std::string& sql) {
+  auto it = by_sql_.find(sql);
+  if (it == by_sql_.end()) return nullptr;
+  order_.splice(order_.begin(), order_, it->second);
+  return it->second->second;
+}
+
+void StatementCache::Put(const std::string& sql, MYSQL_STMT* stmt) {
+  order_.emplace_front(sql, stmt);
+  by_sql_[sql] = order_.begin();
+  while (order_.size() > capacity_) {
+    by_sql_.erase(order_.back().first);
+    mysql_stmt_close(order_.back().second);
+    order_.pop_back();
+  }
+}
+
+MysqlConnection::MysqlConnection(MYSQL* mysql)
+    : mysql_(mysql),
+      cache_(kStatementsPerConnection),
+      created_at_(std::chrono::steady_clock::now()) {}
+
+MysqlConnection::~MysqlConnection() {
+  // Statements first: closing them needs the connection.
+  cache_.Clear();
+  mysql_close(mysql_);
+}
+
+common::Result<std::unique_ptr<MysqlConnection>> MysqlConnection::Connect(
+    const GormOptions& options) {
+  InitLibraryOnce();
+  MYSQL* mysql = mysql_init(nullptr);
+  if (mysql == nullptr) return common::MakeError("mysql_init: out of memory");
+  unsigned connect_timeout = 10;
+  unsigned protocol = MYSQL_PROTOCOL_TCP;  // also for "localhost", which would mean the socket
+  my_bool reconnect = 0;
+  std::string charset = options.charset.empty() ? "utf8mb4" : options.charset;
+  mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
+  mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionSetup);
+  if (mysql_real_connect(mysql, options.host.c_str(), options.username.c_str(),
+                         options.password.c_str(), options.database.c_str(),
+                         static_cast<unsigned>(options.port), nullptr, 0) == nullptr) {
+    std::string error = FormatError(mysql_errno(mysql), mysql_sqlstate(mysql), mysql_error(mysql));
+    mysql_close(mysql);
+    return common::MakeError(std::move(error));
+  }
+  return std::unique_ptr<MysqlConnection>(new MysqlConnection(mysql));
+}
+
+common::Error MysqlConnection::Fail(unsigned code, std::string_view sqlstate,
+                                    std::string_view message, bool before_execution) {
+  if (IsClientError(code)) {
+    broken_ = true;
+    retryable_ = before_execution || code == CR_SERVER_GONE_ERROR;
+  }
+  return common::MakeError(FormatError(code, sqlstate, message));
+}
+
+bool MysqlConnection::LooksClosed() const {
+  pollfd p{static_cast<int>(mysql_get_socket(mysql_)), POLLIN | POLLRDHUP, 0};
+  if (p.fd < 0) return true;
+  // An idle connection has nothing to read: data or a hang-up means the server is gone.
+  return poll(&p, 1, 0) != 0;
+}
+
+uint64_t MysqlConnection::server_thread_id() const { return mysql_thread_id(mysql_); }
+
+common::Result<ExecResult> MysqlConnection::Exec(std::string_view sql, const Args& args) {
+  ExecResult result;
+  RETURN_IF_ERROR(Run(sql, args, nullptr, &result));
+  return result;
+}
+
+common::Result<RowSet> MysqlConnection::Query(std::string_view sql, const Args& args) {
+  RowSet rows;
+  ExecResult ignored;
+  RETURN_IF_ERROR(Run(sql, args, &rows, &ignored));
+  return rows;
+}
+
+common::Status MysqlConnection::Command(std::string_view sql) {
+  ExecResult ignored;
+  return RunText(sql, nullptr, &ignored);
+}
+
+common::Status MysqlConnection::Ping() {
+  retryable_ = false;
+  if (mysql_ping(mysql_) != 0) {
+    return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), true);
+  }
+  return common::Ok();
+}
+
+common::Status MysqlConnection::RunText(std::string_view sql, RowSet* rows, ExecResult* result) {
+  retryable_ = false;
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
+    return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), false);
+  }
+  bool first = true;
+  do {
+    MYSQL_RES* res = mysql_store_result(mysql_);
+    if (res == nullptr) {
+      if (mysql_field_count(mysql_) != 0) {
+        return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), false);
+      }
+      if (first) {
+        result->rows_affected = mysql_affected_rows(mysql_);
+        result->last_insert_id = mysql_insert_id(mysql_);
+      }
+    } else {
+      if (first && rows != nullptr) {
+        unsigned count = mysql_num_fields(res);
+        MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        for (unsigned i = 0; i < count; ++i) rows->columns.emplace_back(fields[i].name);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+          unsigned long* lengths = mysql_fetch_lengths(res);
+          auto& out = rows->rows.emplace_back(count);
+          for (unsigned i = 0; i < count; ++i)
+            if (row[i] != nullptr) out[i] = std::string(row[i], lengths[i]);
+        }
+      }
+      mysql_free_result(res);
+    }
+    first = false;
+  } while (mysql_next_result(mysql_) == 0);
+  if (mysql_errno(mysql_) != 0) {
+    return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), false);
+  }
+  return common::Ok();
+}
+
+common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args, RowSet* rows,
+                                    ExecResult* result) {
+  retryable_ = false;
+  std::string sql(sql_view);
+  MYSQL_STMT* stmt = cache_.Find(sql);
+  if (stmt == nullptr) {
+    stmt = mysql_stmt_init(mysql_);
+    if (stmt == nullptr) {
+      return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), true);
+    }
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) {
+      unsigned code = mysql_stmt_errno(stmt);
+      std::string state = mysql_stmt_sqlstate(stmt);
+      std::string message = mysql_stmt_error(stmt);
+      mysql_stmt_close(stmt);
+      // A few statements cannot be prepared; without values they may go as plain text.
+      if (code == ER_UNSUPPORTED_PS && args.empty()) return RunText(sql, rows, result);
+      return Fail(code, state, message, true);
+    }
+    my_bool update_max_length = 1;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max_length);
+    cache_.Put(sql, stmt);
+  }
+  auto stmt_error = [&](bool before_execution) {
+    common::Error error = Fail(mysql_stmt_errno(stmt), mysql_stmt_sqlstate(stmt),
+                               mysql_stmt_error(stmt), before_execution);
+    if (!broken_) {
+      mysql_stmt_free_result(stmt);
+      mysql_stmt_reset(stmt);
+    }
+    return error;
+  };
+
+  unsigned expected = mysql_stmt_param_count(stmt);
+  if (expected != args.size()) {
+    return common::MakeError("sql: expected " + std::to_string(expected) + " arguments, got " +
+                             std::to_string(args.size()));
+  }
+  BoundParams params(args);
+  if (!args.empty() && mysql_stmt_bind_param(stmt, params.binds.data()) != 0) {
+    return stmt_error(true);
+  }
+  if (mysql_stmt_execute(stmt) != 0) return stmt_error(false);
+
+  MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
+  if (meta == nullptr) {
+    if (mysql_stmt_errno(stmt) != 0) return stmt_error(false);
+    result->rows_affected = mysql_stmt_affected_rows(stmt);
+    result->last_insert_id = mysql_stmt_insert_id(stmt);
+  } else {
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta_owner(meta, mysql_free_result);
+    if (mysql_stmt_store_result(stmt) != 0) return stmt_error(false);
+    unsigned count = mysql_num_fields(meta);
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    BoundColumns columns(fields, count);
+    if (mysql_stmt_bind_result(stmt, columns.binds.data()) != 0) return stmt_error(false);
+    if (rows != nullptr) {
+      for (unsigned i = 0; i < count; ++i) rows->columns.emplace_back(fields[i].name);
+      rows->rows.reserve(mysql_stmt_num_rows(stmt));
+    }
+    while (true) {
+      int fetched = mysql_stmt_fetch(stmt);
+      if (fetched == MYSQL_NO_DATA) break;
+      if (fetched == 1) return stmt_error(false);
+      if (rows == nullptr) continue;
+      auto& out = rows->rows.emplace_back(count);
+      for (unsigned i = 0; i < count; ++i) {
+        if (columns.nulls[i]) continue;
+        unsigned long length = columns.lengths[i];
+        if (length <= columns.binds[i].buffer_length) {
+          out[i] = std::string(columns.buffers[i].data(), length);
+          continue;
+        }
+        std::string wide(length, '\0');
+        unsigned long wide_length = 0;
+        MYSQL_BIND bind{};
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = wide.data();
+        bind.buffer_length = length;
+        bind.length = &wide_length;
+        if (mysql_stmt_fetch_column(stmt, &bind, i, 0) != 0) return stmt_error(false);
+        wide.resize(std::min<unsigned long>(wide_length, length));
+        out[i] = std::move(wide);
+      }
+    }
+    result->rows_affected = mysql_stmt_num_rows(stmt);
+  }
+  // Results of a CALL beyond the first are not used, but must be read before the next statement.
+  while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) {
+    mysql_stmt_free_result(stmt);
+  }
+  mysql_stmt_free_result(stmt);
+  return common::Ok();
+}
+
+}  // namespace dal::detail

@@ -1,0 +1,227 @@
+#include "framework/dal/redis.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/port_probe.h"
+#include "platform/signals.h"
+
+namespace dal {
+namespace {
+
+constexpr size_t kIdleContexts = 16;
+constexpr timeval kDialTimeout{5, 0};
+constexpr timeval kReadWriteTimeout{3, 0};
+
+// Atomic, so that a count never stays without its expiry.
+constexpr const char* kIncrWithExpiryScript =
+    "local n = redis.call('INCR', KEYS[1]) "
+    "if tonumber(ARGV[1]) > 0 then redis.call('EXPIRE', KEYS[1], ARGV[1]) end "
+    "return n";
+
+struct ContextDeleter {
+  void operator()(redisContext* c) const { redisFree(c); }
+};
+using ContextPtr = std::unique_ptr<redisContext, ContextDeleter>;
+
+struct ReplyDeleter {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using ReplyPtr = std::unique_ptr<redisReply, ReplyDeleter>;
+
+ReplyPtr Send(redisContext* c, const std::vector<std::string>& words) {
+  std::vector<const char*> argv;
+  std::vector<size_t> lengths;
+  for (const auto& w : words) {
+    argv.push_back(w.data());
+    lengths.push_back(w.size());
+  }
+  return ReplyPtr(static_cast<redisReply*>(
+      redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+}
+
+common::Error ReplyError(const redisReply& reply) {
+  return common::MakeError(std::string(reply.str, reply.len));
+}
+
+common::Error UnexpectedReply() { return common::MakeError("redis: unexpected reply type"); }
+
+// Never destroyed: background threads may still use it while the process exits.
+std::unique_ptr<RedisClient>& SharedRedis() {
+  static auto* client = new std::unique_ptr<RedisClient>();
+  return *client;
+}
+
+}  // namespace
+
+struct RedisClient::Impl {
+  RedisOptions options;
+  std::mutex mutex;
+  std::vector<ContextPtr> idle;
+
+  std::string Address() const { return platform::JoinHostPort(options.host, options.port); }
+
+  common::Result<ContextPtr> Dial() const {
+    ContextPtr c(redisConnectWithTimeout(options.host.c_str(), static_cast<int>(options.port),
+                                         kDialTimeout));
+    if (c == nullptr) return common::MakeError("dial tcp " + Address() + ": out of memory");
+    if (c->err) return common::MakeError("dial tcp " + Address() + ": " + c->errstr);
+    redisSetTimeout(c.get(), kReadWriteTimeout);
+    if (!options.password.empty()) {
+      ReplyPtr reply = Send(c.get(), {"AUTH", options.password});
+      if (!reply) return common::MakeError(c->errstr);
+      if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
+    }
+    if (options.database != 0) {
+      ReplyPtr reply = Send(c.get(), {"SELECT", std::to_string(options.database)});
+      if (!reply) return common::MakeError(c->errstr);
+      if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
+    }
+    return c;
+  }
+
+  common::Result<ContextPtr> Borrow() {
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        ContextPtr c = std::move(idle.back());
+        idle.pop_back();
+        return c;
+      }
+    }
+    return Dial();
+  }
+
+  void Return(ContextPtr c) {
+    std::lock_guard lock(mutex);
+    if (idle.size() < kIdleContexts) idle.push_back(std::move(c));
+  }
+
+  // One command; a context that fails at the connection level is replaced once.
+  common::Result<ReplyPtr> Run(const std::vector<std::string>& words) {
+    auto c = Borrow();
+    if (!c.ok()) return std::move(c).TakeError();
+    ReplyPtr reply = Send(c->get(), words);
+    if (!reply) {
+      c = Dial();
+      if (!c.ok()) return std::move(c).TakeError();
+      reply = Send(c->get(), words);
+      if (!reply) return common::MakeError((*c)->errstr);
+    }
+    Return(std::move(*c));
+    if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
+    return reply;
+  }
+
+  common::Result<int64_t> RunInteger(const std::vector<std::string>& words) {
+    auto reply = Run(words);
+    if (!reply.ok()) return std::move(reply).TakeError();
+    if ((*reply)->type != REDIS_REPLY_INTEGER) return UnexpectedReply();
+    return static_cast<int64_t>((*reply)->integer);
+  }
+
+  common::Result<std::string> RunString(const std::vector<std::string>& words) {
+    auto reply = Run(words);
+    if (!reply.ok()) return std::move(reply).TakeError();
+    if ((*reply)->type == REDIS_REPLY_NIL) return common::MakeError(std::string(kRedisNil));
+    if ((*reply)->type != REDIS_REPLY_STRING && (*reply)->type != REDIS_REPLY_STATUS) {
+      return UnexpectedReply();
+    }
+    return std::string((*reply)->str, (*reply)->len);
+  }
+};
+
+RedisClient::RedisClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RedisClient::~RedisClient() = default;
+
+common::Result<std::unique_ptr<RedisClient>> RedisClient::Connect(const RedisOptions& options) {
+  if (options.host.empty()) return common::MakeError("redis: no host given");
+  // hiredis writes with write(): a server that went away must not end the process.
+  platform::IgnoreSigpipe();
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  return std::unique_ptr<RedisClient>(new RedisClient(std::move(impl)));
+}
+
+common::Status RedisClient::Ping() {
+  auto reply = impl_->RunString({"PING"});
+  if (!reply.ok()) return std::move(reply).TakeError();
+  return common::Ok();
+}
+
+common::Result<std::string> RedisClient::Get(const std::string& key) {
+  return impl_->RunString({"GET", key});
+}
+
+common::Result<std::vector<std::optional<std::string>>> RedisClient::MGet(
+    const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::string>> values;
+  if (keys.empty()) return values;
+  std::vector<std::string> words{"MGET"};
+  words.insert(words.end(), keys.begin(), keys.end());
+  auto reply = impl_->Run(words);
+  if (!reply.ok()) return std::move(reply).TakeError();
+  if ((*reply)->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
+  for (size_t i = 0; i < (*reply)->elements; ++i) {
+    const redisReply* element = (*reply)->element[i];
+    if (element->type == REDIS_REPLY_STRING) {
+      values.emplace_back(std::string(element->str, element->len));
+    } else {
+      values.emplace_back(std::nullopt);
+    }
+  }
+  return values;
+}
+
+common::Status RedisClient::Set(const std::string& key, const std::string& value,
+                                std::chrono::seconds ttl) {
+  std::vector<std::string> words{"SET", key, value};
+  if (ttl.count() > 0) {
+    words.push_back("EX");
+    words.push_back(std::to_string(ttl.count()));
+  }
+  auto reply = impl_->RunString(words);
+  if (!reply.ok()) return std::move(reply).TakeError();
+  return common::Ok();
+}
+
+common::Result<int64_t> RedisClient::Del(const std::vector<std::string>& keys) {
+  if (keys.empty()) return int64_t{0};
+  std::vector<std::string> words{"DEL"};
+  words.insert(words.end(), keys.begin(), keys.end());
+  return impl_->RunInteger(words);
+}
+
+common::Result<std::vector<std::string>> RedisClient::Keys(const std::string& pattern) {
+  auto reply = impl_->Run({"KEYS", pattern});
+  if (!reply.ok()) return std::move(reply).TakeError();
+  if ((*reply)->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
+  std::vector<std::string> keys;
+  keys.reserve((*reply)->elements);
+  for (size_t i = 0; i < (*reply)->elements; ++i) {
+    const redisReply* element = (*reply)->element[i];
+    keys.emplace_back(element->str, element->len);
+  }
+  return keys;
+}
+
+common::Result<std::string> RedisClient::GetDel(const std::string& key) {
+  return impl_->RunString({"GETDEL", key});
+}
+
+common::Result<int64_t> RedisClient::IncrWithExpiry(const std::string& key,
+                                                    std::chrono::seconds ttl) {
+  return impl_->RunInteger(
+      {"EVAL", kIncrWithExpiryScript, "1", key, std::to_string(std::max<int64_t>(ttl.count(), 0))});
+}
+
+common::Result<int64_t> RedisClient::Ttl(const std::string& key) {
+  return impl_->RunInteger({"TTL", key});
+}
+
+RedisClient* RedisDb() { return SharedRedis().get(); }
+void SetRedisDb(std::unique_ptr<RedisClient> client) { SharedRedis() = std::move(client); }
+
+}  // namespace dal

@@ -1,0 +1,254 @@
+#include "framework/http/engine.h"
+
+#include <cxxabi.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "framework/log/log.h"
+
+namespace http {
+
+namespace {
+
+std::atomic<RunMode> run_mode{RunMode::kDebug};
+
+std::string CurrentExceptionText(const std::exception_ptr& failure) {
+  std::string type = "unknown exception";
+  if (const std::type_info* info = abi::__cxa_current_exception_type()) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+    type = status == 0 && name ? name : info->name();
+    std::free(name);
+  }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return type + ": " + e.what();
+  } catch (...) {
+    return type;
+  }
+}
+
+void ReportFailure(const Context& ctx, const std::exception_ptr& failure) {
+  std::string report = "[Recovery] 请求处理异常: " + CurrentExceptionText(failure);
+  const httplib::Request& request = ctx.request();
+  report += "\n  " + request.method + " " + request.target;
+  if (CurrentRunMode() == RunMode::kDebug) {
+    for (const auto& [name, value] : request.headers) {
+      bool secret = strcasecmp(name.c_str(), "Authorization") == 0;
+      report += "\n  " + name + ": " + (secret ? std::string("*") : value);
+    }
+  }
+  logging::Line(report);
+}
+
+// Drops whatever a failed step left as the body, keeping the headers.
+void ResetToServerError(httplib::Response& response) {
+  response.body.clear();
+  response.content_length_ = 0;
+  response.content_provider_ = nullptr;
+  response.headers.erase("Content-Length");
+  response.status = 500;
+}
+
+// A dual-stack socket reports IPv4 peers as "::ffff:a.b.c.d"; the rest of the system expects the
+// plain IPv4 text, as on an IPv4 socket.
+void UnmapIpv4Peer(httplib::Request& request) {
+  constexpr std::string_view kMapped = "::ffff:";
+  std::string& addr = request.remote_addr;
+  if (addr.size() > kMapped.size() &&
+      strncasecmp(addr.c_str(), kMapped.data(), kMapped.size()) == 0 &&
+      addr.find('.') != std::string::npos)
+    addr.erase(0, kMapped.size());
+}
+
+std::string ListenError(const std::string& host, int port, int error) {
+  std::string address =
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  return "监听 " + address + " 失败: " + (error ? std::strerror(error) : "未知原因");
+}
+
+}  // namespace
+
+// The library's server, which leaves a socket that was bound but never served open.
+class Engine::Server : public httplib::Server {
+ public:
+  ~Server() override {
+    if (!is_running()) {
+      socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+      if (sock != INVALID_SOCKET) ::close(sock);
+    }
+  }
+};
+
+common::Status SetRunMode(std::string_view mode) {
+  if (mode.empty() || mode == "debug") {
+    run_mode = RunMode::kDebug;
+  } else if (mode == "release") {
+    run_mode = RunMode::kRelease;
+  } else if (mode == "test") {
+    run_mode = RunMode::kTest;
+  } else {
+    return common::MakeError("server.mode 的值 \"" + std::string(mode) +
+                             "\" 无效，可用的值: debug、release、test");
+  }
+  return common::Ok();
+}
+
+RunMode CurrentRunMode() { return run_mode.load(); }
+
+Handler Recovery() {
+  return [](Context& ctx) {
+    try {
+      ctx.Next();
+    } catch (...) {
+      ReportFailure(ctx, std::current_exception());
+      if (ctx.Written()) {
+        ctx.Abort();
+        return;
+      }
+      ResetToServerError(ctx.response());
+      ctx.AbortWithStatus(500);
+    }
+  };
+}
+
+common::Status RouteGroup::Handle(std::string_view method, std::string_view path,
+                                  const HandlerChain& gates, Handler handler) {
+  HandlerChain chain = steps_;
+  chain.insert(chain.end(), gates.begin(), gates.end());
+  chain.push_back(std::move(handler));
+  return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain));
+}
+
+Engine::Engine(EngineOptions options) : server_(std::make_unique<Server>()) {
+  size_t workers = options.worker_threads;
+  if (workers == 0)
+    workers = std::max<size_t>(64, 16 * std::max(1u, std::thread::hardware_concurrency()));
+  server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  server_->set_keep_alive_max_count(options.keep_alive_max_count);
+  server_->set_payload_max_length(options.payload_max_length);
+  // Headers and body go out in separate writes; without this the body waits for the peer's
+  // delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
+  // The library's default shares the port with any other socket of the same user
+  // (SO_REUSEPORT), so a second server would start on a port in use instead of failing.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    int domain = 0;
+    socklen_t length = sizeof(domain);
+    if (getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 && domain == AF_INET6) {
+      int no = 0;
+      setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
+    }
+  });
+
+  auto entry = [this](const httplib::Request& request, httplib::Response& response) {
+    Dispatch(request, response);
+  };
+  const std::string any = ".*";
+  server_->Get(any, entry);  // GET and HEAD
+  server_->Post(any, entry);
+  server_->Put(any, entry);
+  server_->Patch(any, entry);
+  server_->Delete(any, entry);
+  server_->Options(any, entry);
+  // Only reached when a failure escapes a chain that has no recovery step.
+  server_->set_exception_handler(
+      [](const httplib::Request& request, httplib::Response& response, std::exception_ptr failure) {
+        logging::Line("[Recovery] 请求处理异常: " + CurrentExceptionText(failure) + "\n  " +
+                      request.method + " " + request.target);
+        ResetToServerError(response);
+      });
+}
+
+Engine::~Engine() { Stop(); }
+
+RouteGroup Engine::Group(std::string prefix) {
+  return RouteGroup(*this, std::move(prefix), steps_);
+}
+
+common::Status Engine::Handle(std::string_view method, std::string_view path,
+                              const HandlerChain& chain) {
+  HandlerChain full = steps_;
+  full.insert(full.end(), chain.begin(), chain.end());
+  return AddRoute(method, path, std::move(full));
+}
+
+common::Status Engine::AddRoute(std::string_view method, std::string_view path,
+                                HandlerChain full_chain) {
+  return router_.Add(method, path, std::move(full_chain));
+}
+
+void Engine::Dispatch(const httplib::Request& request, httplib::Response& response) const {
+  // The library hands its own, non-const request object to the handler; two of its fields are
+  // taken over here. Byte ranges are answered by our file sender alone (the library would cut
+  // every answer, JSON included), and answers are never compressed.
+  auto& owned = const_cast<httplib::Request&>(request);
+  owned.ranges.clear();
+  UnmapIpv4Peer(owned);
+
+  Context ctx(request, response);
+  if (auto match = router_.Find(request.method, request.path)) {
+    ctx.SetParams(std::move(match->params));
+    ctx.SetChain(match->chain);
+    ctx.Next();
+  } else {
+    response.status = 404;
+    ctx.SetChain(&steps_);
+    ctx.Next();
+    if (!ctx.Written() && response.status == 404) ctx.Data(404, "text/plain", "404 page not found");
+  }
+  owned.headers.erase("Accept-Encoding");
+}
+
+common::Status Engine::Listen(const std::string& host, int port) {
+  if (listening_) return common::MakeError("已在监听");
+  auto bind = [&](const std::string& h) {
+    errno = 0;
+    return server_->bind_to_port(h, port) ? 0 : (errno ? errno : EADDRNOTAVAIL);
+  };
+  int error = 0;
+  if (host.empty()) {
+    // "::" also takes IPv4 peers; hosts without IPv6 fall back to IPv4 alone.
+    error = bind("::");
+    if (error != 0 && error != EADDRINUSE) error = bind("0.0.0.0");
+  } else {
+    error = bind(host);
+  }
+  if (error != 0) return common::MakeError(ListenError(host, port, error));
+  listening_ = true;
+  return common::Ok();
+}
+
+common::Result<int> Engine::ListenOnFreePort(const std::string& host) {
+  if (listening_) return common::MakeError("已在监听");
+  errno = 0;
+  int port = server_->bind_to_any_port(host);
+  if (port <= 0) return common::MakeError(ListenError(host, 0, errno));
+  listening_ = true;
+  return port;
+}
+
+common::Status Engine::Serve() {
+  if (!listening_) return common::MakeError("尚未监听端口");
+  if (!server_->listen_after_bind()) return common::MakeError("接受连接失败");
+  return common::Ok();
+}
+
+void Engine::Stop() { server_->stop(); }
+
+bool Engine::IsRunning() const { return server_->is_running(); }
+
+}  // namespace http

@@ -1,0 +1,59 @@
+#pragma once
+// Exact request routing by method and decoded path.
+//
+// A pattern is a path of "/"-separated segments. A segment ":name" matches exactly one non-empty
+// segment and hands it to the handler as parameter "name"; a last segment "*name" matches the
+// whole rest of the path (one segment or more, the value keeps its leading "/"). Every other
+// segment, the empty one included, matches only itself, letter case included, so "/a/" and "/a"
+// are different routes. At each place a fixed segment is tried first, then a parameter, then a
+// rest match, and a dead end falls back to the next kind: with "/x/:id" and "/x/clear/all",
+// "/x/clear" reaches ":id". There are no redirects and no method-not-allowed answer.
+//
+//   Router router;
+//   RETURN_IF_ERROR(router.Add("GET", "/files/contract/:id", chain));
+//   if (auto match = router.Find("GET", "/files/contract/7")) ...
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+#include "framework/http/context.h"
+
+namespace http {
+
+class Router {
+ public:
+  struct Match {
+    const HandlerChain* chain = nullptr;
+    std::vector<std::pair<std::string, std::string>> params;
+  };
+  struct Route {
+    std::string method;
+    std::string pattern;
+  };
+
+  Router();
+  ~Router();
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
+
+  // Fails for a malformed pattern, a method and pattern already present, or a parameter whose name
+  // differs from another parameter at the same place.
+  common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain);
+  // The route for a request, or nothing (which callers answer as not found).
+  std::optional<Match> Find(std::string_view method, std::string_view path) const;
+  // Every route in the order of addition.
+  const std::vector<Route>& routes() const { return routes_; }
+
+ private:
+  struct Node;
+  std::map<std::string, std::unique_ptr<Node>, std::less<>> trees_;
+  std::vector<Route> routes_;
+};
+
+}  // namespace http

@@ -1,0 +1,215 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// Only async-signal-safe calls below: the parent may have other threads.
+[[noreturn]] void ChildFail(int report_fd, int error) {
+  ssize_t ignored = write(report_fd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+void MarkDescriptorsCloseOnExec() {
+  if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  long max_fd = sysconf(_SC_OPEN_MAX);
+  if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+  for (int fd = 3; fd < max_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+void RedirectOrFail(const char* path, int flags, int target, int report_fd) {
+  int fd = open(path, flags | O_CLOEXEC, 0644);
+  if (fd < 0) ChildFail(report_fd, errno);
+  if (dup2(fd, target) < 0) ChildFail(report_fd, errno);
+  close(fd);
+}
+
+[[noreturn]] void RunChild(const SpawnOptions& options, char* const* argv, pid_t parent,
+                           int report_fd) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  }
+  if (options.new_session) {
+    setsid();
+  } else {
+    setpgid(0, 0);
+  }
+  if (options.die_with_parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the line above took effect.
+    if (getppid() != parent) _exit(127);
+  }
+  const char* null_device = "/dev/null";
+  if (!options.stdin_path.empty()) {
+    RedirectOrFail(options.stdin_path.c_str(), O_RDONLY, STDIN_FILENO, report_fd);
+  } else if (options.hidden) {
+    RedirectOrFail(null_device, O_RDONLY, STDIN_FILENO, report_fd);
+  }
+  if (!options.stdout_path.empty()) {
+    RedirectOrFail(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, STDOUT_FILENO,
+                   report_fd);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+  } else if (options.hidden) {
+    RedirectOrFail(null_device, O_WRONLY, STDOUT_FILENO, report_fd);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) {
+    ChildFail(report_fd, errno);
+  }
+  MarkDescriptorsCloseOnExec();
+  if (options.search_path) {
+    execvp(argv[0], argv);
+  } else {
+    execv(argv[0], argv);
+  }
+  ChildFail(report_fd, errno);
+}
+
+// Never destroyed, so that a shutdown running on another thread while the process exits still
+// finds them.
+std::mutex& RegistryMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::vector<int>& Registry() {
+  static auto* children = new std::vector<int>();
+  return *children;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+common::Result<int> Spawn(const SpawnOptions& options) {
+  if (options.program.empty()) return common::MakeError("no program given");
+  std::vector<std::string> words;
+  words.push_back(options.program);
+  words.insert(words.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    return common::MakeError("start " + options.program + ": " + std::strerror(errno));
+  }
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return common::MakeError("start " + options.program + ": " + std::strerror(error));
+  }
+  if (pid == 0) {
+    close(report[0]);
+    RunChild(options, argv.data(), parent, report[1]);
+  }
+  close(report[1]);
+  // Also set here so that the group exists before anyone signals it.
+  if (!options.new_session) setpgid(pid, pid);
+  int child_error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return common::MakeError("start " + options.program + ": " + std::strerror(child_error));
+  }
+  return static_cast<int>(pid);
+}
+
+std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto pause = std::chrono::milliseconds(2);
+  while (true) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return DecodeStatus(status);
+    if (done < 0 && errno != EINTR) return -1;  // not our child (already reaped)
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+bool HasExited(int pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno == ECHILD;
+  }
+  return info.si_pid == pid;
+}
+
+common::Result<int> RunAndWait(const SpawnOptions& options, std::chrono::milliseconds timeout) {
+  auto pid = Spawn(options);
+  if (!pid.ok()) return std::move(pid).TakeError();
+  std::optional<int> status = WaitForExit(*pid, timeout);
+  if (!status) {
+    SignalGroup(*pid, SIGKILL);
+    WaitForExit(*pid, std::chrono::seconds(5));
+    return common::MakeError(options.program + ": did not finish in time");
+  }
+  return *status;
+}
+
+void SignalGroup(int pid, int signal) {
+  if (pid <= 0) return;
+  if (kill(-pid, signal) != 0) kill(pid, signal);
+}
+
+void RecordChild(int pid) {
+  std::lock_guard lock(RegistryMutex());
+  Registry().push_back(pid);
+}
+
+common::Result<int> SpawnRecorded(const SpawnOptions& options) {
+  auto pid = Spawn(options);
+  if (pid.ok()) RecordChild(*pid);
+  return pid;
+}
+
+std::vector<int> RecordedChildren() {
+  std::lock_guard lock(RegistryMutex());
+  return Registry();
+}
+
+void KillRecordedChildren() {
+  std::vector<int> children;
+  {
+    std::lock_guard lock(RegistryMutex());
+    children.swap(Registry());
+  }
+  for (int pid : children) SignalGroup(pid, SIGKILL);
+  for (int pid : children) WaitForExit(pid, std::chrono::seconds(5));
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Child processes: started hidden in a process group of their own and tied to this process, so
+// that none outlives the server, however it ends.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace platform {
+
+struct SpawnOptions {
+  std::string program;            // path of the program (looked up in PATH when search_path)
+  std::vector<std::string> args;  // arguments after the program name
+  std::string working_dir;        // empty: this process's
+  std::string stdin_path;         // read as standard input; empty: /dev/null when hidden
+  std::string stdout_path;        // standard output and error appended here; empty: /dev/null
+                                  // when hidden
+  bool hidden = true;             // false: the streams not named above are shared with ours
+  bool search_path = false;
+  // The child is killed (SIGKILL) when the thread that started it ends, which for the main
+  // thread means when this process ends. Off only for programs that must outlive us (a browser).
+  bool die_with_parent = true;
+  bool new_session = false;  // setsid() instead of a plain process group of its own
+};
+
+// Starts the program and returns its process id once exec succeeded; an error names the program
+// and the reason (missing file, no execute right, ...). The child's signal mask and dispositions
+// are reset, and no descriptor of ours leaks into it beyond the three standard streams.
+common::Result<int> Spawn(const SpawnOptions& options);
+
+// Waits for a child of this process to end, at most timeout. Gives its exit status (128 + the
+// signal number when it was killed), or nullopt on time-out.
+std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout);
+
+// True once a child of this process has ended; it stays unreaped (its id cannot be reused), so
+// that a later WaitForExit or KillRecordedChildren still finds it.
+bool HasExited(int pid);
+
+// Spawns and waits; an error when it cannot start or does not end in time (it is killed then).
+common::Result<int> RunAndWait(const SpawnOptions& options, std::chrono::milliseconds timeout);
+
+// Sends a signal to the child's whole process group.
+void SignalGroup(int pid, int signal);
+
+// The children that the shutdown must kill, in start order.
+void RecordChild(int pid);
+common::Result<int> SpawnRecorded(const SpawnOptions& options);
+std::vector<int> RecordedChildren();
+// Kills every recorded child's process group at once (SIGKILL), reaps them and forgets them.
+// Errors are ignored: a child that died by itself is simply gone.
+void KillRecordedChildren();
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Sign-in benchmark, run by hand:
+#   bench/signin/run.sh [connections] [seconds]
+# Starts a MariaDB and a Redis of its own (the test harness), the API on a free loopback port,
+# then drives with wrk: POST /api/login with a wrong captcha, and GET /api/getInfo with a valid
+# token (sign-in check: token, Redis record, user row). Prints requests/s and latency
+# percentiles. Traffic goes to 127.0.0.1 only, and each run is bounded by its duration.
+set -euo pipefail
+
+ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT_DIR/build-bench}"
+CONNECTIONS="${1:-200}"
+SECONDS_EACH="${2:-15}"
+THREADS="${THREADS:-4}"
+
+command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
+
+# A new build folder is a Release build; an existing one keeps its own type.
+BUILD_TYPE=()
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || BUILD_TYPE=(-DCMAKE_BUILD_TYPE=Release)
+cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -G Ninja "${BUILD_TYPE[@]}" -DZDHT_BUILD_TESTS=ON >/dev/null
+ninja -C "$BUILD_DIR" test_servers test_support backend >/dev/null
+# The driver is linked here from the build's libraries, so it needs no bench target in CMake.
+DRIVER="$BUILD_DIR/signin_bench_server"
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -I"$ROOT_DIR/backend" -I"$ROOT_DIR/tests" \
+  $(pkg-config --cflags cpp-httplib libmariadb hiredis cairo) \
+  "$ROOT_DIR/bench/signin/signin_bench_server.cpp" -o "$DRIVER" \
+  "$BUILD_DIR/tests/libtest_support.a" "$BUILD_DIR/backend/libbackend.a" \
+  $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp re2 libcurl \
+    libzip pugixml) -lgtest -lcrypt -pthread
+
+SERVERS_DIR="$(mktemp -d /tmp/zdht-bench-signin.XXXXXX)"
+SERVER_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  "$BUILD_DIR/tests/test_servers" stop "$SERVERS_DIR" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+"$BUILD_DIR/tests/test_servers" start "$SERVERS_DIR" "$ROOT_DIR/db" >/dev/null
+INFO="$SERVERS_DIR/bench-server.out"
+ZDHT_TEST_SERVERS="$SERVERS_DIR" "$DRIVER" >"$INFO" 2>"$SERVERS_DIR/bench-server.err" &
+SERVER_PID=$!
+for _ in $(seq 1 300); do
+  grep -q '^token=' "$INFO" 2>/dev/null && break
+  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$SERVERS_DIR/bench-server.err" >&2; exit 1; }
+  sleep 0.1
+done
+PORT="$(sed -n 's/^port=//p' "$INFO")"
+TOKEN="$(sed -n 's/^token=//p' "$INFO")"
+[ -n "$TOKEN" ] || { echo "the API did not start" >&2; exit 1; }
+BASE="http://127.0.0.1:$PORT"
+
+echo "== POST /api/login, wrong captcha: $CONNECTIONS connections, ${SECONDS_EACH}s"
+wrk -t"$THREADS" -c"$CONNECTIONS" -d"${SECONDS_EACH}s" --latency \
+  -s "$ROOT_DIR/bench/signin/login.lua" "$BASE/api/login"
+
+echo
+echo "== GET /api/getInfo, signed in: $CONNECTIONS connections, ${SECONDS_EACH}s"
+wrk -t"$THREADS" -c"$CONNECTIONS" -d"${SECONDS_EACH}s" --latency \
+  -H "Authorization: Bearer $TOKEN" "$BASE/api/getInfo"
+
+# Rows that the background writer stored for the refused sign-ins (it drops rows beyond its
+# queue bound rather than letting memory grow).
+sleep 3
+SOCKET="$(sed -n 's/^mysql_socket=//p' "$SERVERS_DIR/servers.env")"
+DATABASE="$(sed -n 's/^mysql_database=//p' "$SERVERS_DIR/servers.env")"
+echo
+echo "login-log rows stored for the sign-in run: $(mariadb --no-defaults -S "$SOCKET" -uroot -N \
+  -e "SELECT COUNT(*) FROM \`$DATABASE\`.sys_logininfor WHERE user_name = 'bench-user'")"

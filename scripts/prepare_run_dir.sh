@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Lays out the folder the server runs in, once: the executable, application.yaml, MySql/ and Redis/
+# with links to Debian's MariaDB and Redis, a fresh MariaDB data folder holding db/schema.sql and
+# db/seed.sql, and random secrets. Later runs only refresh the executable.
+#   prepare_run_dir.sh RUN_DIR BUILD_DIR
+set -euo pipefail
+
+ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+RUN_DIR="$1"
+BUILD_DIR="$2"
+MYSQL_DIR="$RUN_DIR/MySql"
+REDIS_DIR="$RUN_DIR/Redis"
+
+random_secret() { head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+yaml_value() { sed -n "/^$1:/,/^[a-z]/s/^  $2: *\"\\{0,1\\}\\([^\"]*\\)\"\\{0,1\\}$/\\1/p" "$RUN_DIR/application.yaml" | head -n1; }
+
+mkdir -p "$RUN_DIR" "$MYSQL_DIR/bin" "$REDIS_DIR" "$RUN_DIR/upFiles" "$RUN_DIR/tempPic"
+umask 077
+install -m 0755 "$BUILD_DIR/backend/zdht" "$RUN_DIR/zdht"
+
+ln -sfn /usr/sbin/mariadbd "$MYSQL_DIR/bin/mysqld"
+ln -sfn /usr/bin/mariadb-dump "$MYSQL_DIR/bin/mysqldump"
+ln -sfn /usr/bin/mariadb "$MYSQL_DIR/bin/mysql"
+ln -sfn /usr/bin/redis-server "$REDIS_DIR/redis-server"
+
+if [ ! -f "$RUN_DIR/application.yaml" ]; then
+  sed -e "s/@MYSQL_PASSWORD@/$(random_secret)/" -e "s/@TOKEN_SECRET@/$(random_secret)/" \
+    "$ROOT_DIR/config/application.yaml.template" >"$RUN_DIR/application.yaml"
+fi
+MYSQL_PORT="$(yaml_value mysql port)"
+REDIS_PORT="$(yaml_value redis port)"
+DB_NAME="$(yaml_value mysql database)"
+DB_USER="$(yaml_value mysql username)"
+DB_PASSWORD="$(yaml_value mysql password)"
+
+run_as_root_line=""
+[ "$(id -u)" -eq 0 ] && run_as_root_line="user = root"
+
+if [ ! -f "$MYSQL_DIR/my.ini" ]; then
+  cat >"$MYSQL_DIR/my.ini" <<INI
+[mysqld]
+basedir = $MYSQL_DIR
+datadir = $MYSQL_DIR/data
+port = $MYSQL_PORT
+bind-address = 127.0.0.1
+socket = $MYSQL_DIR/mysqld.sock
+pid-file = $MYSQL_DIR/mysqld.pid
+log-error = $MYSQL_DIR/mysqld.err
+lc-messages-dir = /usr/share/mysql
+character-sets-dir = /usr/share/mysql/charsets
+plugin-dir = /usr/lib/mysql/plugin
+character-set-server = utf8mb4
+collation-server = utf8mb4_general_ci
+$run_as_root_line
+INI
+fi
+
+if [ ! -f "$REDIS_DIR/redis.conf" ]; then
+  cat >"$REDIS_DIR/redis.conf" <<CONF
+port $REDIS_PORT
+bind 127.0.0.1
+daemonize no
+dir $REDIS_DIR
+save ""
+appendonly no
+CONF
+fi
+
+[ -d "$MYSQL_DIR/data/mysql" ] && exit 0
+
+echo "Preparing a fresh MariaDB data folder in $MYSQL_DIR/data ..."
+install_user=()
+[ "$(id -u)" -eq 0 ] && install_user=(--user=root)
+mariadb-install-db --no-defaults --datadir="$MYSQL_DIR/data" "${install_user[@]}" \
+  --auth-root-authentication-method=normal --skip-test-db >"$MYSQL_DIR/install.log" 2>&1
+
+# A temporary server on the socket only, to create the database and load its first rows.
+mariadbd --defaults-file="$MYSQL_DIR/my.ini" --skip-networking --socket="$MYSQL_DIR/prepare.sock" \
+  --pid-file="$MYSQL_DIR/prepare.pid" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [ -S "$MYSQL_DIR/prepare.sock" ] && mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+
+root_password="$(random_secret)"
+admin_password="$(random_secret | head -c 16)"
+admin_hash="$(printf '%s\n' "$admin_password" | "$BUILD_DIR/tools/zdht_hash_password")"
+sql() { mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot "$@"; }
+sql <<SQL
+CREATE DATABASE \`$DB_NAME\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+CREATE USER '$DB_USER'@'127.0.0.1' IDENTIFIED BY '$DB_PASSWORD';
+CREATE USER '$DB_USER'@'localhost' IDENTIFIED BY '$DB_PASSWORD';
+GRANT ALL PRIVILEGES ON \`$DB_NAME\`.* TO '$DB_USER'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON \`$DB_NAME\`.* TO '$DB_USER'@'localhost';
+SQL
+sql "$DB_NAME" <"$ROOT_DIR/db/schema.sql"
+sql "$DB_NAME" <"$ROOT_DIR/db/seed.sql"
+sql "$DB_NAME" -e "UPDATE sys_user SET password = '$admin_hash' WHERE user_id = 1"
+sql -e "ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_password'; FLUSH PRIVILEGES;"
+
+printf '[client]\nuser = "root"\npassword = "%s"\n' "$root_password" >"$MYSQL_DIR/root.cnf"
+printf 'admin\n%s\n' "$admin_password" >"$RUN_DIR/admin-password.txt"
+chmod 600 "$MYSQL_DIR/root.cnf" "$RUN_DIR/admin-password.txt" "$RUN_DIR/application.yaml"
+echo "The super user is admin; its first password is: $admin_password"
+echo "(also kept in $RUN_DIR/admin-password.txt, readable only by you)"

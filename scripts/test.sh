@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test (unit, db, http). The db and http tests start their own
+# MariaDB and Redis on free loopback ports and stop them at the end.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+build_project -DZDHT_BUILD_TESTS=ON
+cd "$BUILD_DIR"
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,72 @@
+// The route table as a whole: every family registers the rows it owns, and every permission
+// string a gate names is carried by a menu entry, so that some role can be granted it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/router/route_families.h"
+#include "framework/dal/executor.h"
+#include "framework/dal/gorm.h"
+#include "support/test_env.h"
+
+namespace {
+
+class RouteTable : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::InitForTests(); }
+};
+
+TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
+  const std::map<std::string, size_t> expected = {
+      {"auth", 5},
+      {"/common", 6},
+      {"/system/user", 20},
+      {"/system/role", 12},
+      {"/system/annountcement", 8},
+      {"/system/annountcementSend", 4},
+      {"/system/menu", 7},
+      {"/system/logininfor", 6},
+      {"/system/operlog", 5},
+      {"/system/onlineuser", 3},
+      {"/system/setting", 4},
+  };
+  std::map<std::string, size_t> registered;
+  size_t total = 0;
+  for (const auto& family : router::RouteFamilies()) {
+    size_t rows = family.rows().size();
+    registered[family.name] += rows;
+    total += rows;
+  }
+  for (const auto& [family, rows] : expected) {
+    SCOPED_TRACE(family);
+    EXPECT_EQ(registered[family], rows);
+  }
+  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+}
+
+TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {
+  std::set<std::string> perms;
+  for (const auto& family : router::RouteFamilies())
+    for (const auto& row : family.rows())
+      for (const auto& gate : row.gates) perms.insert(gate.perms.begin(), gate.perms.end());
+  ASSERT_FALSE(perms.empty());
+  for (const std::string& perm : perms) {
+    SCOPED_TRACE(perm);
+    auto count = dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM sys_menu WHERE perms = ?",
+                                dal::MakeArgs(perm));
+    ASSERT_TRUE(count.ok()) << count.error();
+    EXPECT_GE(*count, 1);
+  }
+}
+
+TEST_F(RouteTable, OnlyCaptchaAndLoginArePublic) {
+  std::set<std::string> public_rows;
+  for (const auto& family : router::RouteFamilies())
+    if (family.is_public)
+      for (const auto& row : family.rows()) public_rows.insert(row.method + " " + row.path);
+  EXPECT_EQ(public_rows, (std::set<std::string>{"GET /captchaImage", "POST /login"}));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// HTTP tests against the whole API: the engine with the route table, started once per test binary
+// on a free loopback port over the run's MariaDB and Redis, and a small client for it.
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Starts on first use (config from TestEnv, dal opened, router::Register, listen on 127.0.0.1).
+class ApiServer {
+ public:
+  static ApiServer& Get();
+  int port() const { return port_; }
+
+ private:
+  ApiServer();
+  int port_ = 0;
+};
+
+// The answer of one request: HTTP status, headers and body, with the body parsed when it is JSON.
+struct ApiAnswer {
+  int status = 0;
+  httplib::Headers headers;
+  std::string body;
+  nlohmann::json json;  // null unless the body is JSON
+  int code() const { return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0; }
+  std::string msg() const {
+    return json.is_object() && json.contains("msg") ? json["msg"].get<std::string>() : "";
+  }
+};
+
+class ApiClient {
+ public:
+  ApiClient();
+  void SetToken(std::string token) { token_ = std::move(token); }
+  const std::string& token() const { return token_; }
+
+  // Paths are below "/api" unless they start with "/api" or another root ("/upFiles" ...):
+  // Get("/system/user/list?pageNum=1") requests "/api/system/user/list?pageNum=1".
+  ApiAnswer Get(const std::string& path, const httplib::Headers& extra = {});
+  ApiAnswer Delete(const std::string& path);
+  ApiAnswer PostJson(const std::string& path, const nlohmann::json& body);
+  ApiAnswer PutJson(const std::string& path, const nlohmann::json& body);
+  // application/x-www-form-urlencoded body (exports).
+  ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
+  // multipart/form-data with one file field and optional text fields (imports, uploads).
+  ApiAnswer PostFile(const std::string& path, const std::string& field, const std::string& file_name,
+                     const std::string& content, const std::string& content_type,
+                     const httplib::Params& fields = {});
+  // Any request, headers as given (token header added when a token is set).
+  ApiAnswer Send(const std::string& method, const std::string& path, const std::string& body,
+                 const std::string& content_type, const httplib::Headers& extra = {});
+
+  // Full sign-in through GET /captchaImage and POST /login, the captcha answer read from Redis.
+  // Sets and returns the token; an empty text when the sign-in was refused.
+  std::string Login(const std::string& user_name, const std::string& password);
+  // Signs in as the super user (user 1), whose password the fixture sets.
+  std::string LoginAsAdmin();
+
+ private:
+  std::string token_;
+};
+
+// The super user's password in tests.
+inline constexpr const char* kAdminPassword = "admin-test-pass";
+
+// Rows made directly in the database for a test. Names should be unique per test.
+int64_t CreateUser(const std::string& user_name, const std::string& password,
+                   const std::vector<int64_t>& role_ids = {}, const std::string& status = "0");
+int64_t CreateRole(const std::string& role_name, const std::vector<int64_t>& menu_ids,
+                   const std::string& status = "0");
+// Id of the seeded menu row carrying this permission string (0 when none).
+int64_t MenuIdByPerms(const std::string& perms);
+// A unique suffix for names made by one test ("t1734..._17").
+std::string UniqueName(const std::string& prefix);
+
+}  // namespace testing_support

@@ -3,7 +3,10 @@
 # and a picture from the upload folder. Both listen on loopback; wrk drives each in turn.
 #
 #   bench/http_static/run.sh            # BUILD_DIR defaults to build-bench beside the sources
-#   THREADS=8 CONNECTIONS=200 DURATION=10s BUILD_DIR=... bench/http_static/run.sh
+#   THREADS=8 CONNECTIONS=200 DURATION=10s ROUNDS=3 BUILD_DIR=... bench/http_static/run.sh
+#
+# The two servers take turns, ROUNDS times per path, and the best round of each counts, so that
+# a busy spell of the machine does not fall on one server only.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -11,6 +14,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
 THREADS="${THREADS:-8}"
 CONNECTIONS="${CONNECTIONS:-200}"
 DURATION="${DURATION:-10s}"
+ROUNDS="${ROUNDS:-3}"
 
 for tool in wrk nginx cmake ninja; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
@@ -96,11 +100,18 @@ rate() {
   wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" "$1" | awk '/^Requests\/sec:/{print $2}'
 }
 
+best() { awk -v a="$1" -v b="$2" 'BEGIN{print (a + 0 > b + 0 ? a : b)}'; }
+
 printf '%-24s %14s %14s %8s\n' "path" "ours req/s" "nginx req/s" "ratio"
 for path in / /upFiles/avatar/a.png; do
-  ours="$(rate "http://127.0.0.1:$OURS_PORT$path")"
-  theirs="$(rate "http://127.0.0.1:$NGINX_PORT$path")"
+  ours=0
+  theirs=0
+  for _ in $(seq "$ROUNDS"); do
+    ours="$(best "$ours" "$(rate "http://127.0.0.1:$OURS_PORT$path")")"
+    theirs="$(best "$theirs" "$(rate "http://127.0.0.1:$NGINX_PORT$path")")"
+  done
   ratio="$(awk -v a="$ours" -v b="$theirs" 'BEGIN{printf "%.2f", (b > 0 ? a / b : 0)}')"
   printf '%-24s %14s %14s %8s\n' "$path" "$ours" "$theirs" "$ratio"
 done
-echo "($THREADS threads, $CONNECTIONS connections, $DURATION each; $(nproc) cores)"
+echo "($THREADS threads, $CONNECTIONS connections, best of $ROUNDS x $DURATION each;" \
+  "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -1,5 +1,7 @@
 #include "app/controller/auth_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <chrono>
 #include <cstdint>
 
@@ -29,10 +31,6 @@ constexpr std::string_view kCaptchaWrong = "验证码错误";
 constexpr std::string_view kUserUnavailable = "用户不存在或被禁用";
 constexpr std::string_view kPasswordWrong = "密码错误";
 constexpr const char* kUnknown = "未知";
-
-void Fail(http::Context& ctx, std::string_view message) {
-  response::Response::NewError().SetMsg(std::string(message)).Json(ctx);
-}
 
 std::string_view Trim(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\n\v\f\r";

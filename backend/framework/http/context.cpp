@@ -1,5 +1,7 @@
 #include "framework/http/context.h"
 
+#include <iterator>
+
 namespace http {
 
 Context::Context(const httplib::Request& request, httplib::Response& response)
@@ -92,8 +94,21 @@ void Context::AbortWithStatus(int status) {
 }
 
 void Context::SetHeader(const std::string& name, const std::string& value) {
-  response_.headers.erase(name);
-  response_.set_header(name, value);
+  // A line break would let the value write headers of its own; the library refuses it too.
+  if (name.find_first_of("\r\n") != std::string::npos ||
+      value.find_first_of("\r\n") != std::string::npos)
+    return;
+  // One search of the case-blind header map: every request's answer passes here several times.
+  auto& headers = response_.headers;
+  const auto& less = headers.key_comp();
+  auto it = headers.lower_bound(name);
+  if (it == headers.end() || less(name, it->first)) {
+    headers.emplace_hint(it, name, value);
+    return;
+  }
+  it->second = value;
+  for (auto next = std::next(it); next != headers.end() && !less(name, next->first);)
+    next = headers.erase(next);
 }
 
 static int HexValue(char c) {

@@ -8,7 +8,8 @@
 namespace logging {
 
 void Line(std::string_view text) {
-  static std::mutex mutex;
+  // Never destroyed: background threads may still log while the process ends.
+  static std::mutex& mutex = *new std::mutex;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -1,5 +1,7 @@
 #include "app/controller/common/utils_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <filesystem>
 #include <string>
 
@@ -16,10 +18,6 @@ namespace controller {
 namespace {
 
 constexpr int64_t kSuperUserId = 1;
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
 
 void Refuse(http::Context& ctx) {
   response::Response::NewError().SetCode(response::kCodeForbidden).SetMsg("权限不足").Json(ctx);

@@ -1,5 +1,7 @@
 #include "app/controller/system/annount_send_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <string>
 
 #include "app/dto/system/annount_send_action_request.h"
@@ -11,13 +13,7 @@
 #include "framework/response/response.h"
 
 namespace controller {
-namespace {
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void AnnountSendController::List(http::Context& ctx) {
   dto::AnnountSendListRequest request;

@@ -1,5 +1,7 @@
 #include "app/controller/system/annountcement_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <string>
 
 #include "app/dto/system/annountcement_action_request.h"
@@ -18,12 +20,6 @@
 
 namespace controller {
 namespace {
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 template <class T>
 common::Status BindForm(const http::Context& ctx, T& request) {

@@ -1,5 +1,8 @@
 #include "app/controller/system/logininfor_controller.h"
 
+#include "app/controller/answers.h"
+#include "app/controller/system/history_cut.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -21,17 +24,6 @@
 
 namespace controller {
 namespace {
-
-constexpr std::string_view kBadDays = "参数错误：天数必须为正整数";
-// Beyond this many days the cut-off lies before any stored time; capping keeps the date
-// arithmetic in range.
-constexpr int64_t kMaxCleanDays = 365000;
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 // Binds the list keys and derives the order clause from the two sort keys.
 common::Status BindListRequest(const http::Context& ctx, dto::LogininforListRequest& request) {
@@ -106,15 +98,11 @@ void LogininforController::Clean(http::Context& ctx) {
 }
 
 void LogininforController::CleanHistory(http::Context& ctx) {
-  int64_t days = 0;
-  std::optional<std::string> text = ctx.Query("days");
-  if (!text || !record::ParseInteger(*text, days).ok() || days <= 0)
-    return Fail(ctx, std::string(kBadDays));
-  auto cut_off =
-      datetime::Datetime::Now().AddDate(0, 0, -static_cast<int>(std::min(days, kMaxCleanDays)));
-  if (auto cleaned = Service().CleanHistoryLogininfor(cut_off); !cleaned.ok())
+  auto cut = ReadHistoryCut(ctx);
+  if (!cut.ok()) return Fail(ctx, cut.error());
+  if (auto cleaned = Service().CleanHistoryLogininfor(cut->cut_off); !cleaned.ok())
     return Fail(ctx, cleaned.error());
-  utils::WriteOperLog(ctx, "清理登录日志[保留" + std::to_string(days) + "天内]",
+  utils::WriteOperLog(ctx, "清理登录日志[保留" + std::to_string(cut->days) + "天内]",
                       utils::kBusinessClean);
   Succeed(ctx);
 }

@@ -1,5 +1,7 @@
 #include "app/controller/system/menu_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <string>
 
 #include "app/dto/system/menu_list_request.h"
@@ -13,12 +15,6 @@
 
 namespace controller {
 namespace {
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 service::MenuService Service() { return service::MenuService(*dal::GormDb()); }
 

@@ -1,5 +1,7 @@
 #include "app/controller/system/online_user_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <string>
 #include <vector>
 
@@ -13,10 +15,6 @@
 
 namespace controller {
 namespace {
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
 
 service::OnlineUserService Service() { return service::OnlineUserService(*dal::RedisDb()); }
 

@@ -1,5 +1,8 @@
 #include "app/controller/system/operlog_controller.h"
 
+#include "app/controller/answers.h"
+#include "app/controller/system/history_cut.h"
+
 #include <algorithm>
 #include <string>
 
@@ -16,17 +19,6 @@
 
 namespace controller {
 namespace {
-
-constexpr std::string_view kBadDays = "参数错误：天数必须为正整数";
-// Beyond this many days the cut-off lies before any stored time; capping keeps the date
-// arithmetic in range.
-constexpr int64_t kMaxCleanDays = 365000;
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 // Binds the list keys and derives the order clause from the two sort keys.
 common::Status BindListRequest(const http::Context& ctx, dto::OperLogListRequest& request) {
@@ -54,15 +46,11 @@ void OperlogController::Clean(http::Context& ctx) {
 }
 
 void OperlogController::CleanHistory(http::Context& ctx) {
-  int64_t days = 0;
-  std::optional<std::string> text = ctx.Query("days");
-  if (!text || !record::ParseInteger(*text, days).ok() || days <= 0)
-    return Fail(ctx, std::string(kBadDays));
-  auto cutoff =
-      datetime::Datetime::Now().AddDate(0, 0, -static_cast<int>(std::min(days, kMaxCleanDays)));
-  if (auto cleaned = Service().CleanHistoryOperLog(cutoff); !cleaned.ok())
+  auto cut = ReadHistoryCut(ctx);
+  if (!cut.ok()) return Fail(ctx, cut.error());
+  if (auto cleaned = Service().CleanHistoryOperLog(cut->cut_off); !cleaned.ok())
     return Fail(ctx, cleaned.error());
-  utils::WriteOperLog(ctx, "清理操作日志[保留" + std::to_string(days) + "天内]",
+  utils::WriteOperLog(ctx, "清理操作日志[保留" + std::to_string(cut->days) + "天内]",
                       utils::kBusinessClean);
   Succeed(ctx);
 }

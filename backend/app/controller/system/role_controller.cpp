@@ -1,5 +1,7 @@
 #include "app/controller/system/role_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,12 +27,6 @@ namespace {
 
 constexpr std::string_view kRoleMissing = "角色不存在";
 constexpr std::string_view kSuperRoleUsers = "只有超级管理员可以调整超级管理员角色的用户";
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 service::RoleService Service() { return service::RoleService(*dal::GormDb()); }
 

@@ -1,5 +1,7 @@
 #include "app/controller/system/system_setting_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <string>
 
 #include "app/dto/system/setting_save_request.h"
@@ -14,10 +16,6 @@ namespace controller {
 namespace {
 
 constexpr std::string_view kBackgroundDir = "background";
-
-void Fail(http::Context& ctx, const std::string& message) {
-  response::Response::NewError().SetMsg(message).Json(ctx);
-}
 
 service::SystemSettingService Service() { return service::SystemSettingService(*dal::GormDb()); }
 

@@ -1,5 +1,7 @@
 #include "app/controller/system/user_controller.h"
 
+#include "app/controller/answers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,12 +35,6 @@ constexpr std::string_view kSuperUserRefusal = "超级管理员账号只能由�
 constexpr std::string_view kUserMissing = "用户不存在";
 constexpr std::string_view kOldPasswordWrong = "旧密码输入错误";
 constexpr std::string_view kAvatarField = "avatarfile";
-
-void Fail(http::Context& ctx, std::string_view message) {
-  response::Response::NewError().SetMsg(std::string(message)).Json(ctx);
-}
-
-void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
 dal::Gorm& Db() { return *dal::GormDb(); }
 

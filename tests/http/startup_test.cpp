@@ -1,0 +1,234 @@
+// The real executable's life: it starts its own MariaDB and Redis from the folders beside it,
+// serves, and on a stop signal shuts down with status 0 leaving no child behind; killed outright,
+// its children die with it; a busy port or a missing MySql folder ends the start as documented.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "support/test_paths.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// A process counts as gone once it no longer exists or is only a zombie.
+bool IsGone(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return true;
+  size_t close_paren = stat.rfind(')');
+  return close_paren != std::string::npos && stat.size() > close_paren + 2 &&
+         stat[close_paren + 2] == 'Z';
+}
+
+std::vector<int> ChildrenOf(int parent) {
+  std::vector<int> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = ReadFile(entry.path() / "stat");
+    size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close_paren + 2));
+    char state;
+    int ppid;
+    rest >> state >> ppid;
+    if (ppid == parent && state != 'Z') children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(100ms))
+    if (done()) return true;
+  return done();
+}
+
+// A folder laid out as the run command lays it out: the executable, application.yaml, MySql/
+// with a fresh data folder and Redis/.
+class ServerFolder {
+ public:
+  explicit ServerFolder(bool with_servers) {
+    dir_ = fs::temp_directory_path() /
+           ("zdht-startup-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // A copy, not a link: the program looks for its folders beside its own real path.
+    fs::copy_file(testing_support::BinaryDir() + "/backend/zdht", dir_ / "zdht");
+    http_port_ = FreePort();
+    mysql_port_ = FreePort();
+    redis_port_ = FreePort();
+    if (with_servers) LayOutServers();
+    WriteFile(dir_ / "application.yaml", Yaml());
+  }
+  ~ServerFolder() {
+    if (pid_ > 0) {
+      platform::SignalGroup(pid_, SIGKILL);
+      platform::WaitForExit(pid_, 5s);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  int Start() {
+    platform::SpawnOptions options{.program = (dir_ / "zdht").string(),
+                                   .working_dir = dir_.string(),
+                                   .stdout_path = (dir_ / "console.log").string()};
+    auto pid = platform::Spawn(options);
+    EXPECT_TRUE(pid.ok()) << pid.error();
+    pid_ = pid.ok() ? *pid : -1;
+    return pid_;
+  }
+  std::optional<int> WaitExit(std::chrono::milliseconds limit) {
+    auto status = platform::WaitForExit(pid_, limit);
+    if (status) pid_ = -1;
+    return status;
+  }
+  std::string Console() const { return ReadFile(dir_ / "console.log"); }
+  bool Serving() const { return Console().find("服务启动成功，正在监听") != std::string::npos; }
+  int http_port() const { return http_port_; }
+
+ private:
+  void LayOutServers() {
+    fs::create_directories(dir_ / "MySql/bin");
+    fs::create_directories(dir_ / "Redis");
+    fs::create_symlink("/usr/sbin/mariadbd", dir_ / "MySql/bin/mysqld");
+    fs::create_symlink("/usr/bin/redis-server", dir_ / "Redis/redis-server");
+    std::string mysql = (dir_ / "MySql").string();
+    std::string as_root = getuid() == 0 ? "user = root\n" : "";
+    WriteFile(dir_ / "MySql/my.ini",
+              "[mysqld]\nbasedir = /old/place\ndatadir = /old/place/data\nport = " +
+                  std::to_string(mysql_port_) + "\nbind-address = 127.0.0.1\nsocket = " + mysql +
+                  "/s.sock\npid-file = " + mysql +
+                  "/m.pid\nlc-messages-dir = /usr/share/mysql\n"
+                  "character-sets-dir = /usr/share/mysql/charsets\n" +
+                  as_root);
+    std::string install = "mariadb-install-db --no-defaults --datadir=" + mysql + "/data " +
+                          (getuid() == 0 ? "--user=root " : "") +
+                          "--auth-root-authentication-method=normal --skip-test-db "
+                          ">/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    WriteFile(dir_ / "Redis/redis.conf", "port " + std::to_string(redis_port_) +
+                                             "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n");
+  }
+
+  std::string Yaml() const {
+    return "zdsoft:\n  name: startup-test\n  upFilesPath: upFiles/\n  tempPath: upFiles/temp/\n"
+           "  tempPicPath: tempPic/\n"
+           "server:\n  port: " +
+           std::to_string(http_port_) +
+           "\n  mode: release\n"
+           "mysql:\n  host: 127.0.0.1\n  port: " +
+           std::to_string(mysql_port_) +
+           "\n  database: mysql\n  username: root\n  password: \"\"\n  charset: utf8mb4\n"
+           "  maxIdleConns: 2\n  maxOpenConns: 4\n"
+           "redis:\n  host: 127.0.0.1\n  port: " +
+           std::to_string(redis_port_) +
+           "\ntoken:\n  header: Authorization\n  secret: startup-test-secret\n  expireTime: 30\n"
+           "publicIp:\n  echoServices: []\n";
+  }
+
+  static inline int counter_ = 0;
+  fs::path dir_;
+  int pid_ = -1;
+  int http_port_ = 0, mysql_port_ = 0, redis_port_ = 0;
+};
+
+TEST(Startup, StopSignalShutsDownWithStatusZeroAndNoChildLeft) {
+  for (int stop_signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(stop_signal);
+    ServerFolder folder(/*with_servers=*/true);
+    int pid = folder.Start();
+    ASSERT_TRUE(WaitFor([&] { return folder.Serving(); }, 60s)) << folder.Console();
+    std::string console = folder.Console();
+    EXPECT_NE(console.find("  [MySQL] 已启动成功（端口"), std::string::npos) << console;
+    EXPECT_NE(console.find("  [Redis] 已启动成功（端口"), std::string::npos) << console;
+
+    httplib::Client client("127.0.0.1", folder.http_port());
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+
+    std::vector<int> children = ChildrenOf(pid);
+    EXPECT_EQ(children.size(), 2u) << "MariaDB and Redis";
+    kill(pid, stop_signal);
+    auto status = folder.WaitExit(30s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    for (int child : children) EXPECT_TRUE(WaitFor([&] { return IsGone(child); }, 10s)) << child;
+  }
+}
+
+TEST(Startup, ChildrenDieWithAKilledServer) {
+  ServerFolder folder(/*with_servers=*/true);
+  int pid = folder.Start();
+  ASSERT_TRUE(WaitFor([&] { return folder.Serving(); }, 60s)) << folder.Console();
+  std::vector<int> children = ChildrenOf(pid);
+  ASSERT_EQ(children.size(), 2u);
+  kill(pid, SIGKILL);
+  folder.WaitExit(10s);
+  for (int child : children) EXPECT_TRUE(WaitFor([&] { return IsGone(child); }, 10s)) << child;
+}
+
+TEST(Startup, BusyPortEndsWithStatusOneAndItsMessage) {
+  ServerFolder folder(/*with_servers=*/true);
+  httplib::Server blocker;
+  ASSERT_TRUE(blocker.bind_to_port("0.0.0.0", folder.http_port()));
+  int pid = folder.Start();
+  auto status = folder.WaitExit(60s);
+  ASSERT_TRUE(status.has_value()) << folder.Console();
+  EXPECT_EQ(*status, 1);
+  std::string expected = "端口 :" + std::to_string(folder.http_port()) +
+                         " 被占用，无法启动。请关闭占用该端口的程序，或修改 application.yaml 中的 "
+                         "server.port 后重试。";
+  EXPECT_NE(folder.Console().find(expected), std::string::npos) << folder.Console();
+  EXPECT_TRUE(ChildrenOf(pid).empty());
+}
+
+TEST(Startup, MissingMysqlFolderEndsWithStatusOne) {
+  ServerFolder folder(/*with_servers=*/false);
+  folder.Start();
+  auto status = folder.WaitExit(60s);
+  ASSERT_TRUE(status.has_value()) << folder.Console();
+  EXPECT_EQ(*status, 1);
+  std::string console = folder.Console();
+  EXPECT_NE(console.find("  [MySQL] 未找到 mysqld"), std::string::npos) << console;
+  EXPECT_NE(console.find("MySQL 服务缺失"), std::string::npos) << console;
+}
+
+}  // namespace

@@ -38,6 +38,18 @@ constexpr std::string_view kAvatarField = "avatarfile";
 
 dal::Gorm& Db() { return *dal::GormDb(); }
 
+// A new password for one user, stored through the one change transaction of a user row.
+common::Status StorePassword(int64_t user_id, const std::string& plain,
+                             std::optional<std::string> update_by) {
+  auto hash = password::HashPassword(plain);
+  if (!hash.ok()) return std::move(hash).TakeError();
+  dto::SaveUser save;
+  save.user_id = user_id;
+  save.password = std::move(*hash);
+  if (update_by) save.update_by = std::move(*update_by);
+  return service::UserService(Db()).UpdateUser(save, std::nullopt);
+}
+
 template <class T>
 common::Status BindForm(const http::Context& ctx, T& request) {
   return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
@@ -300,14 +312,9 @@ void UserController::ResetPwd(http::Context& ctx) {
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
   if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
   if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
-  auto hash = password::HashPassword(request.password);
-  if (!hash.ok()) return Fail(ctx, hash.error());
-
-  dto::SaveUser save;
-  save.user_id = request.user_id;
-  save.password = std::move(*hash);
-  save.update_by = security::GetAuthUserName(ctx);
-  if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt); !changed.ok())
+  if (auto changed =
+          StorePassword(request.user_id, request.password, security::GetAuthUserName(ctx));
+      !changed.ok())
     return Fail(ctx, changed.error());
   utils::WriteOperLog(ctx, "重置用户[" + NamesOf(stored_user) + "]的密码", utils::kBusinessUpdate);
   Succeed(ctx);
@@ -320,14 +327,9 @@ void UserController::EditUserPwdById(http::Context& ctx) {
   if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
   if (!password::ComparePassword(stored_user.password, request.old_password))
     return Fail(ctx, kOldPasswordWrong);
-  auto hash = password::HashPassword(request.new_password);
-  if (!hash.ok()) return Fail(ctx, hash.error());
-
-  dto::SaveUser save;
-  save.user_id = request.user_id;
-  save.password = std::move(*hash);
-  save.update_by = security::GetAuthUserName(ctx);
-  if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt); !changed.ok())
+  if (auto changed =
+          StorePassword(request.user_id, request.new_password, security::GetAuthUserName(ctx));
+      !changed.ok())
     return Fail(ctx, changed.error());
   utils::WriteOperLog(ctx, "修改用户[" + NamesOf(stored_user) + "]的密码", utils::kBusinessUpdate);
   Succeed(ctx);
@@ -391,12 +393,7 @@ void UserController::UserProfileUpdatePwd(http::Context& ctx) {
   dto::UserDetailResponse me = service::GetUserByUserId(Db(), security::GetAuthUserId(ctx));
   if (!password::ComparePassword(me.password, request.old_password))
     return Fail(ctx, kOldPasswordWrong);
-  auto hash = password::HashPassword(request.new_password);
-  if (!hash.ok()) return Fail(ctx, hash.error());
-  dto::SaveUser save;
-  save.user_id = me.user_id;
-  save.password = std::move(*hash);
-  if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt); !changed.ok())
+  if (auto changed = StorePassword(me.user_id, request.new_password, std::nullopt); !changed.ok())
     return Fail(ctx, changed.error());
   Succeed(ctx);
 }

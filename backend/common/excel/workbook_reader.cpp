@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
+#include "common/utils/string_utils.h"
 
 #include "common/excel/cell_ref.h"
 #include "common/excel/row_scanner.h"
@@ -67,24 +68,6 @@ bool IsUnicodeSpace(int32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -102,7 +85,7 @@ std::string DecodeEscapes(std::string_view text) {
       int h[4] = {HexDigit(text[i + 2]), HexDigit(text[i + 3]), HexDigit(text[i + 4]),
                   HexDigit(text[i + 5])};
       if (h[0] >= 0 && h[1] >= 0 && h[2] >= 0 && h[3] >= 0) {
-        AppendUtf8(out, static_cast<uint32_t>(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]));
+        utils::AppendUtf8(out, static_cast<uint32_t>(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]));
         i += 6;
         continue;
       }

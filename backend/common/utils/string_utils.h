@@ -34,4 +34,7 @@ std::string ToCamelCase(std::string_view key);
 // moves one byte on.
 std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, uint32_t code_point);
+
 }  // namespace utils

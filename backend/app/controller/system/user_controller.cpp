@@ -78,6 +78,18 @@ bool RefusedForSuperUser(const http::Context& ctx, int64_t target_id) {
   return target_id == model::kSuperUserId && security::GetAuthUserId(ctx) != model::kSuperUserId;
 }
 
+// The start of every change of a user row by the user pages: the body, the user it names, and
+// the refusals for a missing user and for user 1 changed by anyone else.
+common::Status ReadUserChange(const http::Context& ctx, dto::UpdateUserRequest& request,
+                              dto::UserDetailResponse& stored_user) {
+  RETURN_IF_ERROR(record::FromJsonText(ctx.Body(), request));
+  stored_user = service::GetUserByUserId(Db(), request.user_id);
+  if (stored_user.user_id == 0) return common::MakeError(std::string(kUserMissing));
+  if (RefusedForSuperUser(ctx, request.user_id))
+    return common::MakeError(std::string(kSuperUserRefusal));
+  return common::Ok();
+}
+
 std::string NamesOf(const dto::UserDetailResponse& user) {
   return user.user_name + "_" + user.nick_name;
 }
@@ -175,11 +187,9 @@ void UserController::Create(http::Context& ctx) {
 
 void UserController::Update(http::Context& ctx) {
   dto::UpdateUserRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
-  dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
-  if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
-  if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
+  dto::UserDetailResponse stored_user;
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
+    return Fail(ctx, read.error());
   if (stored_user.user_name != request.user_name) {
     int64_t holder = service::GetUserByUsername(Db(), request.user_name).user_id;
     if (holder > 0 && holder != request.user_id)
@@ -232,11 +242,9 @@ void UserController::Remove(http::Context& ctx) {
 
 void UserController::ChangeStatus(http::Context& ctx) {
   dto::UpdateUserRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
-  dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
-  if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
-  if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
+  dto::UserDetailResponse stored_user;
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
+    return Fail(ctx, read.error());
 
   dto::SaveUser save;
   save.user_id = request.user_id;
@@ -307,11 +315,9 @@ void UserController::DeleteUserAvatar(http::Context& ctx) {
 
 void UserController::ResetPwd(http::Context& ctx) {
   dto::UpdateUserRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
-  dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
-  if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
-  if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
+  dto::UserDetailResponse stored_user;
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
+    return Fail(ctx, read.error());
   if (auto changed =
           StorePassword(request.user_id, request.password, security::GetAuthUserName(ctx));
       !changed.ok())

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "framework/http/static_files.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
 
@@ -26,20 +27,7 @@ using testing_support::UniqueName;
 
 constexpr const char* kPassword = "common-test-pass";
 
-std::string Encode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string Encode(const std::string& text) { return http::PercentEncode(text); }
 
 void Write(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());

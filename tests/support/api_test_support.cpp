@@ -217,6 +217,18 @@ int64_t MenuIdByPerms(const std::string& perms) {
   return id.ok() ? *id : 0;
 }
 
+ApiClient* AdminApiTest::admin_ = nullptr;
+
+void AdminApiTest::SetUpTestSuite() {
+  admin_ = new ApiClient();
+  ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+}
+
+void AdminApiTest::TearDownTestSuite() {
+  delete admin_;
+  admin_ = nullptr;
+}
+
 std::string UniqueName(const std::string& prefix) {
   static std::atomic<int> counter{0};
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

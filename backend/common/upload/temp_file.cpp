@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,28 @@ common::Result<TempFile> StoreFormFile(const http::Context& ctx, std::string_vie
   const httplib::MultipartFormData* part = ctx.FormFile(field);
   if (!part) return common::MakeError("http: no such file");
   return StoreTempFile(config::Data().zdsoft.temp_path, part->content);
+}
+
+std::string ClientFileExtension(std::string_view file_name) {
+  constexpr size_t kMaxExtensionLetters = 16;
+  const size_t slash = file_name.find_last_of("/\\");
+  const std::string_view base =
+      slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  const std::string_view letters = base.substr(dot + 1);
+  if (letters.empty() || letters.size() > kMaxExtensionLetters) return "";
+  for (char c : letters)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return "";
+  return std::string(base.substr(dot));
+}
+
+common::Result<TempFile> StoreFormFileWithClientExtension(const http::Context& ctx,
+                                                          std::string_view field) {
+  const httplib::MultipartFormData* part = ctx.FormFile(field);
+  if (!part) return common::MakeError("http: no such file");
+  return StoreTempFile(config::Data().zdsoft.temp_path, part->content,
+                       ClientFileExtension(part->filename));
 }
 
 }  // namespace upload

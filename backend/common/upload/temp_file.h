@@ -58,4 +58,14 @@ common::Result<TempFile> StoreTempFile(std::string_view dir, std::string_view co
 // client's file name plays no part in the path. No such field: "http: no such file".
 common::Result<TempFile> StoreFormFile(const http::Context& ctx, std::string_view field = "file");
 
+// The extension of a client's file name, dot included (".xlsx"): from its last path element,
+// cut at both "/" and "\\". Empty when that element has none, or when the extension holds
+// anything but ASCII letters and digits or is longer than 16 of them.
+std::string ClientFileExtension(std::string_view file_name);
+
+// StoreFormFile, with the extension of the client's file name (ClientFileExtension) kept on the
+// server-made name; nothing else of the client's name reaches the path.
+common::Result<TempFile> StoreFormFileWithClientExtension(const http::Context& ctx,
+                                                          std::string_view field = "file");
+
 }  // namespace upload

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers of the request handlers: id lists, record numbering, field keys.
+// Small text helpers of the request handlers: id lists, record numbering, field keys, escaping.
 
 #include <cstdint>
 #include <optional>
@@ -36,5 +36,9 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos);
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, uint32_t code_point);
+
+// "&", "<", ">", '"' and "'" as character references ("&amp;", "&lt;", "&gt;", "&#34;",
+// "&#39;"), for texts that a client shows as HTML.
+std::string HtmlEscape(std::string_view text);
 
 }  // namespace utils

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "app/service/common/import_messages.h"
 #include "app/service/system/user_lookup.h"
 #include "common/password/password.h"
 
@@ -19,10 +20,6 @@ std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string RowMessage(int64_t row, const std::string& text) {
-  return "第 " + std::to_string(row) + " 行的" + text;
 }
 
 }  // namespace
@@ -51,33 +48,6 @@ std::string MapImportSex(std::string_view cell) {
   return "";
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 UserImportCheck CheckUserImportRows(const excel::Rows& rows, const UserImportColumns& columns,
                                     const std::function<bool(const std::string&)>& name_taken) {
   UserImportCheck check;
@@ -97,20 +67,22 @@ UserImportCheck CheckUserImportRows(const excel::Rows& rows, const UserImportCol
 
     const std::string& name = *user.user_name;
     if (name.empty()) {
-      check.errors.push_back(RowMessage(number, "用户账号为空！"));
+      check.errors.push_back(ImportRowMessage(number, "用户账号为空！"));
       continue;
     }
     if (user.nick_name->empty()) {
-      check.errors.push_back(RowMessage(number, "用户昵称为空！"));
+      check.errors.push_back(ImportRowMessage(number, "用户昵称为空！"));
       continue;
     }
     if (name_taken(name)) {
-      check.errors.push_back(RowMessage(number, "用户账号 " + HtmlEscape(name) + " 已存在！"));
+      check.errors.push_back(
+          ImportRowMessage(number, "用户账号 " + HtmlEscape(name) + " 已存在！"));
       continue;
     }
     if (auto earlier = accepted.find(name); earlier != accepted.end()) {
-      check.errors.push_back(RowMessage(number, "用户账号 " + HtmlEscape(name) + " 与第 " +
-                                                    std::to_string(earlier->second) + " 行重复！"));
+      check.errors.push_back(ImportRowMessage(number, "用户账号 " + HtmlEscape(name) + " 与第 " +
+                                                          std::to_string(earlier->second) +
+                                                          " 行重复！"));
       continue;
     }
     accepted.emplace(name, number);
@@ -120,12 +92,7 @@ UserImportCheck CheckUserImportRows(const excel::Rows& rows, const UserImportCol
 }
 
 std::string UserImportFailureMessage(const std::vector<std::string>& errors) {
-  std::string list;
-  for (size_t i = 0; i < errors.size(); ++i) {
-    if (i > 0) list += "<br/>";
-    list += std::to_string(i + 1) + "、" + errors[i];
-  }
-  return "导入失败，共 " + std::to_string(errors.size()) + " 条数据错误：<br/>" + list;
+  return ImportFailureMessage(errors);
 }
 
 common::Result<int64_t> ImportUsersFromWorkbook(UserService& users, dal::Executor& db,

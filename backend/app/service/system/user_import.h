@@ -17,6 +17,7 @@
 #include "app/service/system/user_service.h"
 #include "common/excel/workbook_reader.h"
 #include "common/result.h"
+#include "common/utils/string_utils.h"
 
 namespace service {
 
@@ -37,7 +38,7 @@ UserImportColumns FindUserImportColumns(const excel::Row& header);
 std::string MapImportSex(std::string_view cell);
 
 // "&", "<", ">", "'" and '"' as character references.
-std::string HtmlEscape(std::string_view text);
+using utils::HtmlEscape;
 
 // One data row that passed its checks, with its sheet row number.
 struct ImportedUserRow {

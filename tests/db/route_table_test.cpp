@@ -31,6 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/partnerManagement", 8},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -43,7 +44,9 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  size_t expected_total = 0;
+  for (const auto& [family, rows] : expected) expected_total += rows;
+  EXPECT_EQ(total, expected_total) << "a family has rows that the table above does not list";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -1,0 +1,18 @@
+#pragma once
+// Binding a request record from the query string or the form fields of a request.
+
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "framework/http/context.h"
+#include "framework/record/record.h"
+
+namespace controller {
+
+template <class T>
+common::Status BindFormFields(const http::Context& ctx, T& request) {
+  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+}
+
+}  // namespace controller

@@ -1,0 +1,141 @@
+#include "app/controller/files/partner_management_controller.h"
+
+#include <string>
+
+#include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
+#include "app/dto/files/partner_management_request.h"
+#include "app/service/files/partner_management_service.h"
+#include "common/utils/oper_log_utils.h"
+#include "common/utils/string_utils.h"
+#include "framework/dal/gorm.h"
+#include "framework/record/record.h"
+#include "framework/response/response.h"
+
+namespace controller {
+namespace {
+
+service::PartnerManagementService Partners() {
+  return service::PartnerManagementService(*dal::GormDb());
+}
+
+// "[" + number + "_" + name + "]" for each id that names a unit, in the given order.
+std::string RemovedUnitNotes(service::PartnerManagementService& partners,
+                             const std::vector<int64_t>& ids) {
+  std::string notes;
+  for (int64_t id : ids) {
+    auto found = partners.GetPartnerById(id);
+    if (found.id <= 0) continue;
+    if (!notes.empty()) notes += ", ";
+    notes += "[" + found.dwbh + "_" + found.dwmc + "]";
+  }
+  return notes;
+}
+
+}  // namespace
+
+void PartnerManagementController::List(http::Context& ctx) {
+  dto::PartnerManagementListRequest request;
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  auto page = Partners().GetPartnerList(true, request);
+  response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
+}
+
+void PartnerManagementController::Search(http::Context& ctx) {
+  auto rows = Partners().SearchByKeyword(ctx.Query("keyword").value_or(""));
+  response::Response::NewSuccess().SetData("data", rows).Json(ctx);
+}
+
+void PartnerManagementController::GetDwbhAutoSet(http::Context& ctx) {
+  std::string number = Partners().GetDwbhAutoSet(ctx.Query("Isadd").value_or(""));
+  response::Response::NewSuccess().SetData("data", number).Json(ctx);
+}
+
+void PartnerManagementController::GetWldwIdIsAdd(http::Context& ctx) {
+  response::Response::NewSuccess().SetData("data", Partners().GetWldwIdIsAdd()).Json(ctx);
+}
+
+void PartnerManagementController::Detail(http::Context& ctx) {
+  int64_t id = 0;
+  if (!record::ParseInteger(ctx.Param("infoId"), id).ok()) id = 0;
+  response::Response::NewSuccess().SetData("data", Partners().GetPartnerById(id)).Json(ctx);
+}
+
+void PartnerManagementController::Create(http::Context& ctx) {
+  dto::CreatePartnerManagementRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto partners = Partners();
+  if (partners.GetPartnerByDwbh(request.dwbh).id > 0)
+    return Fail(ctx, "新增往来单位信息失败！该单位编号：" + request.dwbh + " 已经存在！");
+  if (auto stored = partners.CreatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
+  utils::WriteOperLog(ctx, "新增往来单位记录[" + request.dwmc + "]", utils::kBusinessInsert);
+  Succeed(ctx);
+}
+
+void PartnerManagementController::Update(http::Context& ctx) {
+  dto::UpdatePartnerManagementRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto partners = Partners();
+  // Checked against the stored units other than this one: the client's "oldDwbh" says nothing
+  // about what is stored, so trusting it would let a duplicate number through.
+  auto used = partners.DwbhUsedByOther(request.dwbh, request.id);
+  if (!used.ok()) return Fail(ctx, used.error());
+  if (*used) return Fail(ctx, "修改的单位编号：" + request.dwbh + " 重复，该编号已经存在！");
+  if (auto stored = partners.UpdatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
+  utils::WriteOperLog(ctx, "修改往来单位记录[" + request.dwbh + "_" + request.dwmc + "]",
+                      utils::kBusinessUpdate);
+  Succeed(ctx);
+}
+
+void PartnerManagementController::Remove(http::Context& ctx) {
+  auto ids = utils::StringToIntSlice(ctx.Param("infoIds"), ",");
+  if (!ids.ok()) return Fail(ctx, ids.error());
+  auto partners = Partners();
+  const std::string notes = RemovedUnitNotes(partners, *ids);
+  if (auto removed = partners.DeletePartner(*ids); !removed.ok()) return Fail(ctx, removed.error());
+  utils::WriteOperLog(ctx, "删除往来单位记录" + notes, utils::kBusinessDelete);
+  Succeed(ctx);
+}
+
+}  // namespace controller
+
+namespace router {
+
+std::vector<RouteRow> FilesPartnerManagementRoutes() {
+  using controller::PartnerManagementController;
+  return {
+      {"GET",
+       "/files/partnerManagement/list",
+       Bind(&PartnerManagementController::List),
+       {PermGate({"files:partnerManagement:list"})}},
+      {"GET", "/files/partnerManagement/search", Bind(&PartnerManagementController::Search)},
+      {"GET",
+       "/files/partnerManagement/getDwbhAutoSet",
+       Bind(&PartnerManagementController::GetDwbhAutoSet),
+       {PermGate({"files:partnerManagement:add", "files:partnerManagement:edit"})}},
+      {"GET",
+       "/files/partnerManagement/getWldwIdIsAdd",
+       Bind(&PartnerManagementController::GetWldwIdIsAdd),
+       {PermGate({"files:partnerManagement:add"})}},
+      {"GET",
+       "/files/partnerManagement/:infoId",
+       Bind(&PartnerManagementController::Detail),
+       {PermGate({"files:partnerManagement:edit"})}},
+      {"POST",
+       "/files/partnerManagement/addPartner",
+       Bind(&PartnerManagementController::Create),
+       {PermGate({"files:partnerManagement:add"})}},
+      {"PUT",
+       "/files/partnerManagement/updatePartner",
+       Bind(&PartnerManagementController::Update),
+       {PermGate({"files:partnerManagement:edit"})}},
+      {"DELETE",
+       "/files/partnerManagement/:infoIds",
+       Bind(&PartnerManagementController::Remove),
+       {PermGate({"files:partnerManagement:delete"})}},
+  };
+}
+
+}  // namespace router

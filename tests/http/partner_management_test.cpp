@@ -1,5 +1,6 @@
 // Partner units over real HTTP: the list with its two matching modes and selections, the search,
-// the number suggestion, add, change and remove with their refusals and log rows, and the gates.
+// the number suggestion, add, change and remove with their refusals and log rows, the gates, and
+// the workbook export, template and import.
 //
 // Every test here owns the partner table (it is emptied first): the suggestion reads the highest
 // number of the whole table. The settings row is shared with the settings tests, which the test
@@ -8,24 +9,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/model/files/partner_management.h"
 #include "app/model/system/base_set.h"
+#include "common/excel/workbook_reader.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/http/static_files.h"
 #include "support/api_test_support.h"
+#include "support/test_env.h"
+#include "support/workbook_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::ReadWorkbookBytes;
+using testing_support::Sheet;
 using testing_support::UniqueName;
+using testing_support::WorkbookBytes;
 
+constexpr const char* kXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 constexpr const char* kPassword = "partner-test-pass";
+const excel::Row kHeaders = {"单位编号", "单位名称", "拼音简码",         "单位分类", "联系人",
+                             "联系电话", "手机号码", "传真号码",         "联系地址", "电子邮件",
+                             "银行账号", "法人代表", "统一社会信用代码", "备注"};
 
 int64_t Count(const std::string& sql, const dal::Args& args = {}) {
   auto n = dal::SelectInt(*dal::GormDb(), sql, args);
@@ -111,6 +125,10 @@ class PartnerRoutes : public testing_support::AdminApiTest {
     return admin().Get("/files/partnerManagement/list?" + query);
   }
   static ApiAnswer Page(const std::string& query) { return List("pageNum=1&pageSize=10&" + query); }
+  static ApiAnswer Import(const std::string& bytes, const std::string& file_name = "units.xlsx") {
+    return admin().PostFile("/files/partnerManagement/importData", "file", file_name, bytes, kXlsx);
+  }
+  static ApiAnswer Import(const Sheet& sheet) { return Import(WorkbookBytes(sheet)); }
 };
 
 TEST_F(PartnerRoutes, ListMatchesByModeAndCategoryPath) {
@@ -373,7 +391,201 @@ TEST_F(PartnerRoutes, GatesFollowTheRouteTable) {
   EXPECT_EQ(nobody.Delete("/files/partnerManagement/1").msg(), "权限不足");
   EXPECT_EQ(editor.PostJson("/files/partnerManagement/addPartner", {{"dwbh", "G"}}).code(), 601);
   EXPECT_EQ(adder.PutJson("/files/partnerManagement/updatePartner", {{"dwbh", "G"}}).code(), 601);
+  EXPECT_EQ(adder
+                .PostFile("/files/partnerManagement/importData", "file", "u.xlsx",
+                          WorkbookBytes(Sheet{{"单位编号", "单位名称"}, {"G", "g"}}), kXlsx)
+                .code(),
+            601);
+
+  // A data export needs its permission; the import template only a sign-in.
+  ApiAnswer data = nobody.PostForm("/files/partnerManagement/export", {{"selections", "all"}});
+  EXPECT_EQ(data.code(), 601);
+  EXPECT_EQ(data.msg(), "权限不足");
+  ApiAnswer tpl = nobody.PostForm("/files/partnerManagement/export", {{"isTemplate", "true"}});
+  EXPECT_EQ(tpl.status, 200);
+  EXPECT_FALSE(tpl.json.is_object()) << tpl.body;
   EXPECT_EQ(UnitsNumbered("G"), 0);
+}
+
+TEST_F(PartnerRoutes, ExportListsThePageOrEveryMatchingUnit) {
+  AddUnit("E-1", "出口一", "供货商");
+  AddUnit("E-2", "出口二", "供货商/钢材");
+  AddUnit("E-3", "出口三", "客户");
+  auto exported = [](const httplib::Params& form) {
+    ApiAnswer answer = admin().PostForm("/files/partnerManagement/export", form);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(answer.json.is_object()) << answer.body;
+    return answer;
+  };
+  ApiAnswer all = exported({{"selections", "all"},
+                            {"pageNum", "1"},
+                            {"pageSize", "1"},
+                            {"seachModle", "2"},
+                            {"flmc", "供货商"}});
+  EXPECT_TRUE(
+      std::regex_search(all.headers.find("Content-Disposition")->second,
+                        std::regex(R"(attachment; filename="partnerManagement_\d{13}\.xlsx")")));
+  excel::Rows rows = ReadWorkbookBytes(all.body);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], kHeaders);
+  EXPECT_EQ(rows[1], (excel::Row{"E-1", "出口一", "", "供货商"}));
+  EXPECT_EQ(rows[2], (excel::Row{"E-2", "出口二", "", "供货商/钢材"}));
+
+  excel::Rows page = ReadWorkbookBytes(exported({{"pageNum", "2"}, {"pageSize", "2"}}).body);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(excel::CellAt(page[1], 0), "E-3");
+
+  excel::Rows none = ReadWorkbookBytes(exported({{"selections", "all"}, {"dwbh", "nothing"}}).body);
+  EXPECT_EQ(none, (excel::Rows{kHeaders}));
+
+  ApiAnswer bad = admin().PostForm("/files/partnerManagement/export", {{"pageSize", "many"}});
+  EXPECT_EQ(bad.code(), 500);
+}
+
+TEST_F(PartnerRoutes, TemplateImportsUnchangedAndAnExportImportsAgain) {
+  ApiAnswer tpl = admin().PostForm("/files/partnerManagement/export", {{"isTemplate", "true"}});
+  ASSERT_FALSE(tpl.json.is_object()) << tpl.body;
+  excel::Rows rows = ReadWorkbookBytes(tpl.body);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], kHeaders);
+  ASSERT_EQ(rows[1].size(), 14u);
+  EXPECT_EQ(rows[1][0], "0001");
+  EXPECT_EQ(rows[1][1], "示例供应商公司");
+  EXPECT_EQ(rows[1][2], "slgys");
+  EXPECT_EQ(rows[1][3], "供货商");
+  EXPECT_EQ(rows[1][13], "这是一个测试数据");
+  EXPECT_EQ(rows[2], (excel::Row{"0002", "示例客户公司"}));
+
+  const int64_t logs_before = OperLogRows("批量导入往来单位资料，共 2 条", 5);
+  ApiAnswer imported = Import(tpl.body);
+  ASSERT_EQ(imported.code(), 200) << imported.body;
+  EXPECT_EQ(imported.msg(), "导入成功，共 2 条数据");
+  EXPECT_EQ(OperLogRows("批量导入往来单位资料，共 2 条", 5), logs_before + 1);
+  model::PartnerManagement first = Stored("0001");
+  EXPECT_EQ(first.pyjm, "slgys");
+  EXPECT_EQ(first.yhzh.size(), 19u);
+  EXPECT_EQ(first.shuihao.size(), 18u);
+  EXPECT_EQ(first.remarks, "这是一个测试数据");
+  EXPECT_EQ(Stored("0002").lxr, "");
+
+  // Exported, removed and imported again: the same texts come back.
+  ASSERT_TRUE(dal::GormDb()
+                  ->Exec("UPDATE partner_management SET lxdz = ?, email = 'x&y@example.com' "
+                         "WHERE dwbh = '0002'",
+                         dal::MakeArgs(std::string("上海市 \"一号\"")))
+                  .ok());
+  ApiAnswer exported = admin().PostForm("/files/partnerManagement/export", {{"selections", "all"}});
+  ASSERT_FALSE(exported.json.is_object()) << exported.body;
+  ASSERT_TRUE(dal::GormDb()->Exec("DELETE FROM partner_management", {}).ok());
+  ApiAnswer back = Import(exported.body);
+  ASSERT_EQ(back.code(), 200) << back.body;
+  EXPECT_EQ(Stored("0001").gsfr, first.gsfr);
+  EXPECT_EQ(Stored("0002").lxdz, "上海市 \"一号\"");
+  EXPECT_EQ(Stored("0002").email, "x&y@example.com");
+
+  ApiAnswer again = Import(exported.body);
+  EXPECT_EQ(again.msg(),
+            "导入失败，共 2 条数据错误：<br/>1、第 2 行的单位编号 0001 已存在，不能重复导入！<br/>"
+            "2、第 3 行的单位编号 0002 已存在，不能重复导入！");
+}
+
+TEST_F(PartnerRoutes, ImportListsEveryBadRowAndStoresNothing) {
+  AddUnit("I-OLD", "已有");
+  const Sheet sheet = {
+      {"备注", " 单位名称 ", "其他", "单位编号"},
+      {"r2", "甲", "x", "I-1"},    // 2: would pass
+      {},                          // 3: skipped
+      {"", "乙", "", ""},          // 4: no number
+      {"", "", "", "I-2"},         // 5: no name; its number is noted
+      {"", "丙", "", "I-OLD"},     // 6: stored already
+      {"", "丁", "", "I-1"},       // 7: duplicate of row 2
+      {"", "戊", "", "I-2"},       // 8: duplicate of row 5
+      {"", "<b>", "", "<i>'&\""},  // 9: would pass
+      {"", "己", "", "<i>'&\""},   // 10: duplicate of row 9, escaped
+      {" ", "\u3000", "", ""},     // 11: blank after trimming
+  };
+  ApiAnswer answer = Import(sheet);
+  EXPECT_EQ(answer.code(), 500);
+  EXPECT_EQ(answer.msg(),
+            "导入失败，共 6 条数据错误：<br/>"
+            "1、第 4 行的单位编号为空！<br/>"
+            "2、第 5 行的单位名称为空！<br/>"
+            "3、第 6 行的单位编号 I-OLD 已存在，不能重复导入！<br/>"
+            "4、第 7 行的单位编号 I-1 与第 2 行重复！<br/>"
+            "5、第 8 行的单位编号 I-2 与第 5 行重复！<br/>"
+            "6、第 10 行的单位编号 &lt;i&gt;&#39;&amp;&#34; 与第 9 行重复！");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM partner_management"), 1);
+
+  // Fewer columns in any order are enough; surrounding blanks in headers are fine.
+  ApiAnswer few =
+      Import(Sheet{{"其他", " 单位名称", "单位编号 ", "备注"}, {"x", "甲", "I-1", "r"}});
+  ASSERT_EQ(few.code(), 200) << few.body;
+  EXPECT_EQ(Stored("I-1").remarks, "r");
+  EXPECT_EQ(Stored("I-1").dwmc, "甲");
+}
+
+TEST_F(PartnerRoutes, UnusableWorkbooksAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<Sheet> sheets;
+    const char* msg;
+  };
+  const Case cases[] = {
+      {"empty first sheet", {{}, {{"单位编号", "单位名称"}, {"1", "a"}}}, "Excel文件为空！"},
+      {"header only", {{{"单位编号", "单位名称"}}}, "Excel文件只有表头，没有数据！"},
+      {"number header with a note",
+       {{{"单位编号(必填)", "单位名称"}, {"1", "a"}}},
+       "Excel表头中未找到“单位编号”这一列！"},
+      {"no name column",
+       {{{"单位编号", "名称"}, {"1", "a"}}},
+       "Excel表头中未找到“单位名称”这一列！"},
+      {"only blank rows",
+       {{{"单位编号", "单位名称"}, {" "}, {}, {"", "\u3000"}}},
+       "没有有效数据需要导入！"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ApiAnswer answer = Import(WorkbookBytes(k.sheets));
+    EXPECT_EQ(answer.code(), 500);
+    EXPECT_EQ(answer.msg(), k.msg);
+  }
+
+  ApiAnswer not_a_workbook = Import("<html>not a workbook</html>");
+  EXPECT_EQ(not_a_workbook.code(), 500);
+  EXPECT_EQ(not_a_workbook.msg().find('<'), std::string::npos) << not_a_workbook.msg();
+  ApiAnswer no_file = admin().PostFile("/files/partnerManagement/importData", "upload", "u.xlsx",
+                                       WorkbookBytes(Sheet{{"单位编号"}}), kXlsx);
+  EXPECT_EQ(no_file.msg(), "http: no such file");
+
+  // A client name with path parts never leads the file out of the temporary folder.
+  const Sheet good = {{"单位编号", "单位名称"}, {"P-1", "路径"}};
+  for (const char* name : {"../../escape.xlsx", "..\\..\\escape.xlsx", "/tmp/abs.xlsx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(dal::GormDb()->Exec("DELETE FROM partner_management", {}).ok());
+    EXPECT_EQ(Import(WorkbookBytes(good), name).code(), 200);
+  }
+  EXPECT_FALSE(fs::exists("../../escape.xlsx"));
+  EXPECT_FALSE(fs::exists("/tmp/abs.xlsx"));
+  // The stored request files are gone on every path.
+  const std::string temp = testing_support::TestEnv::Get().config().zdsoft.temp_path;
+  if (fs::exists(temp)) {
+    for (const auto& entry : fs::directory_iterator(temp))
+      ADD_FAILURE() << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(PartnerRoutes, AFailedInsertRollsTheWholeImportBack) {
+  // dwbh holds at most 50 characters: row 3 fails in the database after row 2 was inserted.
+  const std::string too_long(51, '9');
+  const int64_t logs_before = OperLogRows("批量导入往来单位资料，共 1 条", 5);
+  ApiAnswer answer = Import(Sheet{{"单位编号", "单位名称"}, {"B-1", "甲"}, {too_long, "乙"}});
+  EXPECT_EQ(answer.code(), 500);
+  EXPECT_EQ(answer.msg().rfind("导入失败：", 0), 0u) << answer.msg();
+  // The database's text quotes the column, and reaches the client escaped.
+  EXPECT_NE(answer.msg().find("&#39;dwbh&#39;"), std::string::npos) << answer.msg();
+  EXPECT_EQ(answer.msg().find('\''), std::string::npos) << answer.msg();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM partner_management"), 0);
+  EXPECT_EQ(OperLogRows("批量导入往来单位资料，共 1 条", 5), logs_before);
 }
 
 }  // namespace

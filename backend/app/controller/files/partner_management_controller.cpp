@@ -5,18 +5,32 @@
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
 #include "app/dto/files/partner_management_request.h"
+#include "app/middleware/gates.h"
+#include "app/service/files/partner_import.h"
 #include "app/service/files/partner_management_service.h"
+#include "common/excel/excel_exporter.h"
+#include "common/upload/temp_file.h"
 #include "common/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/dal/gorm.h"
+#include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"
 
 namespace controller {
 namespace {
 
+constexpr const char* kExportPerm = "files:partnerManagement:export";
+
 service::PartnerManagementService Partners() {
   return service::PartnerManagementService(*dal::GormDb());
+}
+
+// Column widths of the partner workbook; 15 for the columns not named.
+double PartnerColumnWidth(const std::string& field) {
+  if (field == "dwmc" || field == "lxdz" || field == "remarks") return 30;
+  if (field == "flmc" || field == "yhzh" || field == "email" || field == "shuihao") return 22;
+  return 15;
 }
 
 // "[" + number + "_" + name + "]" for each id that names a unit, in the given order.
@@ -30,6 +44,24 @@ std::string RemovedUnitNotes(service::PartnerManagementService& partners,
     notes += "[" + found.dwbh + "_" + found.dwmc + "]";
   }
   return notes;
+}
+
+common::Status WritePartnerWorkbook(http::Context& ctx, bool is_template,
+                                    const std::vector<dto::PartnerManagementListResponse>& rows) {
+  std::vector<excel::Column> columns;
+  for (const auto& field : service::getPartnerExportFields(is_template))
+    columns.push_back({field.field_name, field.f_name, PartnerColumnWidth(field.field_name)});
+  excel::ExportOptions options = excel::StandardExportOptions();
+  if (is_template) options.red_font_fields = {"dwbh", "dwmc"};
+
+  excel::ExcelExporter exporter;
+  exporter.SetOptions(std::move(options))
+      .SetFileName("partnerManagement_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
+      .SetColumns(columns);
+  // Begun before the rows, so that no matching unit still gives the header row.
+  RETURN_IF_ERROR(exporter.Begin());
+  for (const auto& row : rows) RETURN_IF_ERROR(exporter.AddFormattedRow(row));
+  return exporter.ExportAndDownload(ctx);
 }
 
 }  // namespace
@@ -99,6 +131,33 @@ void PartnerManagementController::Remove(http::Context& ctx) {
   Succeed(ctx);
 }
 
+void PartnerManagementController::Export(http::Context& ctx) {
+  dto::PartnerManagementListRequest request;
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  std::vector<dto::PartnerManagementListResponse> rows;
+  if (request.is_template) {
+    rows = service::PartnerTemplateRows();
+  } else {
+    // The gate depends on the template switch, so it runs here, after binding.
+    middleware::HasPerm({kExportPerm})(ctx);
+    if (ctx.IsAborted()) return;
+    rows = Partners().GetPartnerList(request.selections != "all", request).rows;
+  }
+  if (auto written = WritePartnerWorkbook(ctx, request.is_template, rows); !written.ok())
+    return Fail(ctx, written.error());
+}
+
+void PartnerManagementController::ImportData(http::Context& ctx) {
+  auto stored = upload::StoreFormFileWithClientExtension(ctx, "file");
+  if (!stored.ok()) return Fail(ctx, utils::HtmlEscape(stored.error()));
+  auto partners = Partners();
+  auto count = service::ImportPartnersFromWorkbook(partners, stored->path());
+  if (!count.ok()) return Fail(ctx, count.error());
+  const std::string n = std::to_string(*count);
+  utils::WriteOperLog(ctx, "批量导入往来单位资料，共 " + n + " 条", utils::kBusinessImport);
+  response::Response::NewSuccess().SetMsg("导入成功，共 " + n + " 条数据").Json(ctx);
+}
+
 }  // namespace controller
 
 namespace router {
@@ -135,6 +194,11 @@ std::vector<RouteRow> FilesPartnerManagementRoutes() {
        "/files/partnerManagement/:infoIds",
        Bind(&PartnerManagementController::Remove),
        {PermGate({"files:partnerManagement:delete"})}},
+      {"POST", "/files/partnerManagement/export", Bind(&PartnerManagementController::Export)},
+      {"POST",
+       "/files/partnerManagement/importData",
+       Bind(&PartnerManagementController::ImportData),
+       {PermGate({"files:partnerManagement:import"})}},
   };
 }
 

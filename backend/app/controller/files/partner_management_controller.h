@@ -18,6 +18,8 @@ class PartnerManagementController {
   void Create(http::Context& ctx);
   void Update(http::Context& ctx);
   void Remove(http::Context& ctx);
+  void Export(http::Context& ctx);
+  void ImportData(http::Context& ctx);
 };
 
 }  // namespace controller

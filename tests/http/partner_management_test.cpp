@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/model/files/partner_management.h"
@@ -289,6 +291,26 @@ TEST_F(PartnerRoutes, AddStoresTextsAsSentAndRefusesATakenNumber) {
       admin().Send("POST", "/files/partnerManagement/addPartner", "{", "application/json");
   EXPECT_EQ(broken.code(), 500);
   EXPECT_EQ(UnitsNumbered(""), 1);
+}
+
+TEST_F(PartnerRoutes, SimultaneousAddsOfOneNumberStoreOneUnit) {
+  constexpr int kRequests = 8;
+  std::vector<int> codes(kRequests);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRequests; ++i) {
+    threads.emplace_back([&codes, i] {
+      ApiClient client;
+      client.SetToken(admin().token());
+      codes[i] = client
+                     .PostJson("/files/partnerManagement/addPartner",
+                               {{"dwbh", "SAME"}, {"dwmc", "n" + std::to_string(i)}})
+                     .code();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 200), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 500), kRequests - 1);
+  EXPECT_EQ(UnitsNumbered("SAME"), 1);
 }
 
 TEST_F(PartnerRoutes, ChangeChecksTheNumberAgainstOtherStoredUnits) {

@@ -98,9 +98,11 @@ void PartnerManagementController::Create(http::Context& ctx) {
   if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
     return Fail(ctx, bound.error());
   auto partners = Partners();
+  auto numbers = service::PartnerManagementService::LockNumbers();
   if (partners.GetPartnerByDwbh(request.dwbh).id > 0)
     return Fail(ctx, "新增往来单位信息失败！该单位编号：" + request.dwbh + " 已经存在！");
   if (auto stored = partners.CreatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
+  numbers.unlock();  // the log row may wait on the address look-up
   utils::WriteOperLog(ctx, "新增往来单位记录[" + request.dwmc + "]", utils::kBusinessInsert);
   Succeed(ctx);
 }
@@ -110,12 +112,14 @@ void PartnerManagementController::Update(http::Context& ctx) {
   if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
     return Fail(ctx, bound.error());
   auto partners = Partners();
+  auto numbers = service::PartnerManagementService::LockNumbers();
   // Checked against the stored units other than this one: the client's "oldDwbh" says nothing
   // about what is stored, so trusting it would let a duplicate number through.
   auto used = partners.DwbhUsedByOther(request.dwbh, request.id);
   if (!used.ok()) return Fail(ctx, used.error());
   if (*used) return Fail(ctx, "修改的单位编号：" + request.dwbh + " 重复，该编号已经存在！");
   if (auto stored = partners.UpdatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
+  numbers.unlock();
   utils::WriteOperLog(ctx, "修改往来单位记录[" + request.dwbh + "_" + request.dwmc + "]",
                       utils::kBusinessUpdate);
   Succeed(ctx);

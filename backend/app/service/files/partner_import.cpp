@@ -156,6 +156,7 @@ common::Result<int64_t> ImportPartnersFromWorkbook(PartnerManagementService& par
   if (columns.number < 0) return common::MakeError("Excel表头中未找到“单位编号”这一列！");
   if (columns.name < 0) return common::MakeError("Excel表头中未找到“单位名称”这一列！");
 
+  auto numbers = PartnerManagementService::LockNumbers();
   PartnerImportCheck check = CheckPartnerImportRows(*rows, columns, [&](const std::string& number) {
     return partners.GetPartnerByDwbhExists(number);
   });

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/model/files/partner_management.h"
 #include "app/model/system/base_set.h"
 #include "app/model/system/sys_annountcement.h"
 #include "app/model/system/sys_annountcement_send.h"
@@ -108,6 +109,7 @@ TEST_F(SchemaRecords, EveryModelReadsBackFromItsTable) {
   ExpectRecordFitsTable<model::SysAnnountcement>();
   ExpectRecordFitsTable<model::SysAnnountcementSend>();
   ExpectRecordFitsTable<model::BaseSet>();
+  ExpectRecordFitsTable<model::PartnerManagement>();
 }
 
 TEST_F(SchemaRecords, SchemaHoldsThe31Tables) {

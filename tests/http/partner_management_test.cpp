@@ -430,9 +430,9 @@ TEST_F(PartnerRoutes, GatesFollowTheRouteTable) {
 }
 
 TEST_F(PartnerRoutes, ExportListsThePageOrEveryMatchingUnit) {
-  AddUnit("E-1", "出口一", "供货商");
+  const int64_t e1 = AddUnit("E-1", "出口一", "供货商");
   AddUnit("E-2", "出口二", "供货商/钢材");
-  AddUnit("E-3", "出口三", "客户");
+  const int64_t e3 = AddUnit("E-3", "出口三", "客户");
   auto exported = [](const httplib::Params& form) {
     ApiAnswer answer = admin().PostForm("/files/partnerManagement/export", form);
     EXPECT_EQ(answer.status, 200);
@@ -456,6 +456,21 @@ TEST_F(PartnerRoutes, ExportListsThePageOrEveryMatchingUnit) {
   excel::Rows page = ReadWorkbookBytes(exported({{"pageNum", "2"}, {"pageSize", "2"}}).body);
   ASSERT_EQ(page.size(), 2u);
   EXPECT_EQ(excel::CellAt(page[1], 0), "E-3");
+
+  // Listed ids that also match the filters, unpaged.
+  excel::Rows listed =
+      ReadWorkbookBytes(exported({{"selections", std::to_string(e3) + "," + std::to_string(e1)},
+                                  {"pageNum", "1"},
+                                  {"pageSize", "1"},
+                                  {"seachModle", "1"},
+                                  {"dwmc", "出口"}})
+                            .body);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(excel::CellAt(listed[1], 0), "E-1");
+  EXPECT_EQ(excel::CellAt(listed[2], 0), "E-3");
+  excel::Rows filtered = ReadWorkbookBytes(
+      exported({{"selections", std::to_string(e3)}, {"seachModle", "2"}, {"flmc", "供货商"}}).body);
+  EXPECT_EQ(filtered, (excel::Rows{kHeaders}));
 
   excel::Rows none = ReadWorkbookBytes(exported({{"selections", "all"}, {"dwbh", "nothing"}}).body);
   EXPECT_EQ(none, (excel::Rows{kHeaders}));

@@ -20,10 +20,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
 
 namespace datetime {
@@ -213,6 +215,13 @@ namespace detail {
 template <class T>
 struct TimeValueTraits {
   static void ToJson(const T& v, nlohmann::ordered_json& out) { out = v.ToJson(); }
+  static void WriteJson(const T& v, JsonWriter& w) {
+    if (v.IsZero()) return w.Null();
+    if constexpr (std::is_same_v<T, datetime::Date>)
+      w.String(v.FormatDate());
+    else
+      w.String(v.FormatDatetime());
+  }
   static common::Status FromJson(const nlohmann::json& in, T& out) {
     return out.ReadText(in.dump());
   }

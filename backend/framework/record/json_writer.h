@@ -55,6 +55,13 @@ class JsonWriter {
     need_comma_ = false;
   }
 
+  // A key already written as JSON text: quoted, escaped and followed by ":".
+  void KeyFragment(std::string_view key_colon) {
+    Separate();
+    out_ += key_colon;
+    need_comma_ = false;
+  }
+
   void String(std::string_view text) {
     Separate();
     out_ += '"';

@@ -41,7 +41,7 @@ void WriteJsonObject(JsonWriter& w, const T& obj) {
   ForEachField(obj, [&](const FieldMeta& meta, const auto& member) {
     if (meta.json.empty()) return;
     if (meta.omit_empty && IsZeroValue(member)) return;
-    w.Key(meta.json);
+    w.KeyFragment(meta.json_key);
     WriteJson(w, member);
   });
   w.EndObject();
@@ -90,6 +90,7 @@ void WriteJson(JsonWriter& w, const V& value) {
 template <class V>
 std::string JsonText(const V& value) {
   std::string out;
+  out.reserve(64);
   JsonWriter w(out);
   WriteJson(w, value);
   return out;

@@ -39,6 +39,7 @@ http::Handler AuthMiddleware() {
     if (NeedsRenewal(record->expire_time, datetime::Datetime::Now()))
       token::RefreshToken(ctx, *record);
     if (!UserIsEnabled(record->user_id)) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
+    security::KeepAuthUser(ctx, std::move(*record));
   };
 }
 

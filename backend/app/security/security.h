@@ -1,6 +1,7 @@
 #pragma once
-// The signed-in user of the current request. Every call verifies the token and reads the sign-in
-// record anew; any failure reads as "nobody": no record, id 0, empty name.
+// The signed-in user of the current request. The sign-in check keeps the record it read in the
+// request, so later calls cost nothing; before that check (or without it) a call verifies the
+// token and reads the record itself. Any failure reads as "nobody": no record, id 0, empty name.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace security {
 
 std::optional<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx);
+// Keeps the record the sign-in check read for the rest of the request.
+void KeepAuthUser(http::Context& ctx, dto::UserTokenResponse record);
 int64_t GetAuthUserId(const http::Context& ctx);
 std::string GetAuthUserName(const http::Context& ctx);
 

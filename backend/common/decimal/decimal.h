@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
 
 namespace decimal {
@@ -83,6 +84,7 @@ template <>
 struct ValueTraits<decimal::Decimal> {
   static constexpr std::string_view kTypeName = "decimal.Decimal";
   static void ToJson(const decimal::Decimal& v, nlohmann::ordered_json& out);
+  static void WriteJson(const decimal::Decimal& v, JsonWriter& w) { w.String(v.ToString()); }
   static common::Status FromJson(const nlohmann::json& in, decimal::Decimal& out);
   static SqlValue ToSql(const decimal::Decimal& v) { return v.ToString(); }
   static common::Status FromSql(const std::optional<std::string_view>& text, decimal::Decimal& out);

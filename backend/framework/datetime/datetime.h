@@ -20,10 +20,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
 
 namespace datetime {
@@ -213,6 +215,34 @@ namespace detail {
 template <class T>
 struct TimeValueTraits {
   static void ToJson(const T& v, nlohmann::ordered_json& out) { out = v.ToJson(); }
+  // Four-digit years (all that the database holds) are printed digit by digit, without the
+  // layout formatter; the rest go through it.
+  static void WriteJson(const T& v, JsonWriter& w) {
+    if (v.IsZero()) return w.Null();
+    constexpr bool kDateOnly = std::is_same_v<T, datetime::Date>;
+    const datetime::CivilTime c = v.Fields();
+    if (c.year < 0 || c.year > 9999)
+      return w.String(kDateOnly ? v.FormatDate() : v.FormatDatetime());
+    char text[19];
+    const auto put = [&](int at, int64_t value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, c.year, 4);
+    text[4] = '-';
+    put(5, c.month, 2);
+    text[7] = '-';
+    put(8, c.day, 2);
+    if constexpr (!kDateOnly) {
+      text[10] = ' ';
+      put(11, c.hour, 2);
+      text[13] = ':';
+      put(14, c.minute, 2);
+      text[16] = ':';
+      put(17, c.second, 2);
+    }
+    w.String(std::string_view(text, kDateOnly ? 10 : 19));
+  }
   static common::Status FromJson(const nlohmann::json& in, T& out) {
     return out.ReadText(in.dump());
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
 
 namespace record {
@@ -43,9 +44,10 @@ struct FieldTag {
 
 struct FieldMeta {
   std::string member;
-  std::string json;    // empty: not in JSON
-  std::string column;  // empty: not a column
-  std::string form;    // empty: not bound from forms
+  std::string json;      // empty: not in JSON
+  std::string json_key;  // the key as written: quoted, escaped, followed by ":"
+  std::string column;    // empty: not a column
+  std::string form;      // empty: not bound from forms
   std::string header;
   double width = 0;
   bool omit_empty = false;
@@ -103,6 +105,11 @@ std::vector<FieldMeta> BuildFields() {
         meta.width = tag.width;
         meta.omit_empty = tag.omit_empty;
       }
+    }
+    if (!meta.json.empty()) {
+      meta.json_key = "\"";
+      AppendJsonEscaped(meta.json_key, meta.json);
+      meta.json_key += "\":";
     }
     fields.push_back(std::move(meta));
   });

@@ -1,8 +1,14 @@
 #include "framework/response/response.h"
 
 #include "framework/http/context.h"
+#include "framework/record/json_writer.h"
 
 namespace response {
+namespace {
+
+constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+
+}  // namespace
 
 Response Response::NewSuccess() { return Response(kCodeSuccess, "成功"); }
 Response Response::NewError() { return Response(kCodeError, "失败"); }
@@ -10,55 +16,57 @@ Response Response::NewError() { return Response(kCodeError, "失败"); }
 Response& Response::SetDataMap(const nlohmann::ordered_json& map) {
   if (!map.is_object()) return *this;
   for (auto it = map.begin(); it != map.end(); ++it)
-    if (it.key() != "code" && it.key() != "msg") data_[it.key()] = it.value();
+    if (it.key() != "code" && it.key() != "msg") data_[it.key()] = record::DumpJsonText(it.value());
   return *this;
 }
 
 std::string Response::Body() const {
-  // Keys in byte order: a std::map of the envelope's keys and the data keys together.
-  std::map<std::string, const nlohmann::ordered_json*> keys;
-  nlohmann::ordered_json code = code_, msg = msg_;
-  for (const auto& [key, value] : data_) keys[key] = &value;
-  keys["code"] = &code;
-  keys["msg"] = &msg;
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : keys) object[key] = *value;
-  return DumpJson(object);
-}
-
-void Response::Json(http::Context& ctx) const {
-  ctx.Data(status_, "application/json; charset=utf-8", Body());
-}
-
-std::string DumpJson(const nlohmann::ordered_json& value) {
-  std::string raw = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  size_t size = msg_.size() + 32;
+  for (const auto& [key, value] : data_) size += key.size() + value.size() + 4;
   std::string out;
-  out.reserve(raw.size() + 16);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
-               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
+  out.reserve(size);
+  record::JsonWriter w(out);
+  w.BeginObject();
+  // "code" and "msg" take their byte-order places among the data keys.
+  bool code_written = false, msg_written = false;
+  const auto write_code = [&] {
+    w.Key("code");
+    w.Int(code_);
+    code_written = true;
+  };
+  const auto write_msg = [&] {
+    w.Key("msg");
+    w.String(msg_);
+    msg_written = true;
+  };
+  for (const auto& [key, value] : data_) {
+    if (!code_written && key > "code") write_code();
+    if (!msg_written && key > "msg") write_msg();
+    w.Key(key);
+    w.Fragment(value);
   }
+  if (!code_written) write_code();
+  if (!msg_written) write_msg();
+  w.EndObject();
   return out;
 }
 
+void Response::Json(http::Context& ctx) const { ctx.Data(status_, std::string(kJsonType), Body()); }
+
+std::string DumpJson(const nlohmann::ordered_json& value) { return record::DumpJsonText(value); }
+
 void WriteJson(http::Context& ctx, const nlohmann::ordered_json& object) {
-  std::map<std::string, const nlohmann::ordered_json*> keys;
+  std::map<std::string_view, const nlohmann::ordered_json*> keys;
   for (auto it = object.begin(); it != object.end(); ++it) keys[it.key()] = &it.value();
-  nlohmann::ordered_json sorted = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : keys) sorted[key] = *value;
-  ctx.Data(200, "application/json; charset=utf-8", DumpJson(sorted));
+  std::string out;
+  record::JsonWriter w(out);
+  w.BeginObject();
+  for (const auto& [key, value] : keys) {
+    w.Key(key);
+    w.Value(*value);
+  }
+  w.EndObject();
+  ctx.Data(200, std::string(kJsonType), std::move(out));
 }
 
 }  // namespace response

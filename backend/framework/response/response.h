@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "framework/record/to_json_value.h"
+#include "framework/record/write_json.h"
 
 namespace http {
 class Context;
@@ -39,16 +39,17 @@ class Response {
     msg_ = std::move(msg);
     return *this;
   }
-  // The keys "code" and "msg" are refused silently.
+  // The keys "code" and "msg" are refused silently. The value is written to JSON at once, so
+  // it need not outlive the call.
   template <class V>
   Response& SetData(const std::string& key, const V& value) {
-    if (key != "code" && key != "msg") data_[key] = record::ToJsonValue(value);
+    if (key != "code" && key != "msg") data_[key] = record::JsonText(value);
     return *this;
   }
   template <class Rows>
   Response& SetPageData(const Rows& rows, int64_t total) {
-    data_["rows"] = record::ToJsonValue(rows);
-    data_["total"] = total;
+    data_["rows"] = record::JsonText(rows);
+    data_["total"] = std::to_string(total);
     return *this;
   }
   // Copies every entry of an object but "code" and "msg".
@@ -69,7 +70,8 @@ class Response {
   int status_ = 200;
   int code_;
   std::string msg_;
-  std::map<std::string, nlohmann::ordered_json> data_;
+  // Each data key with the JSON text of its value; a std::map keeps the keys in byte order.
+  std::map<std::string, std::string> data_;
 };
 
 // JSON text as the web client expects it: "<", ">", "&", U+2028 and U+2029 escaped, invalid

@@ -1,0 +1,195 @@
+// Encoding of two large answers in a loop, through the streaming writer of the answer envelope
+// and through the document-tree path it replaced (one JSON value per field, then a dump), on one
+// core. Run by hand: bench/answers/answers_bench [seconds per case, default 2]
+//
+//   menu list   200 menu rows (about 40 KB), as GET /api/system/menu/list answers them
+//   contracts   a page of 100 contracts of 40 columns, as a contract list answers it
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/dto/system/menu_list_response.h"
+#include "common/decimal/decimal.h"
+#include "framework/datetime/datetime.h"
+#include "framework/record/record.h"
+#include "framework/response/response.h"
+
+namespace {
+
+// A contract row of 40 columns: texts, amounts, dates and a flag, as the contract table has.
+struct ContractRow {
+  int64_t id = 0;
+  std::string htbh, htmc, htfl, sfklx;
+  decimal::Decimal htje;
+  std::string money_type, jsfs;
+  datetime::Date htqdrq;
+  std::string htzt, ssxm, htxs, htzxfs, zrbm, zrr, htbd;
+  datetime::Date start_date, end_date;
+  std::string htjf, htjf_fzr, htyf, htyf_fzr, htzynr, htycqk, swhtwz;
+  bool htsfgd = false;
+  std::string ywy;
+  datetime::Date htlrrq;
+  std::string lrr, xgr;
+  datetime::Date htxgrq;
+  std::string remarks, zdy1, zdy2, zdy3, zdy4, zdy5, zdy6;
+  decimal::Decimal received;
+  std::string note;
+};
+BOOST_DESCRIBE_STRUCT(ContractRow, (),
+                      (id, htbh, htmc, htfl, sfklx, htje, money_type, jsfs, htqdrq, htzt, ssxm,
+                       htxs, htzxfs, zrbm, zrr, htbd, start_date, end_date, htjf, htjf_fzr, htyf,
+                       htyf_fzr, htzynr, htycqk, swhtwz, htsfgd, ywy, htlrrq, lrr, xgr, htxgrq,
+                       remarks, zdy1, zdy2, zdy3, zdy4, zdy5, zdy6, received, note))
+
+std::vector<ContractRow> Contracts(int n) {
+  std::vector<ContractRow> rows(n);
+  for (int i = 0; i < n; ++i) {
+    ContractRow& r = rows[i];
+    r.id = 100000 + i;
+    r.htbh = "HT-20261226-" + std::to_string(1000 + i);
+    r.htmc = "办公楼改造工程施工合同（第" + std::to_string(i) + "标段）";
+    r.htfl = "工程类/施工/土建";
+    r.sfklx = i % 2 ? "收款" : "付款";
+    r.htje = *decimal::Decimal::Parse(std::to_string(1234567 + i * 13) + ".50");
+    r.money_type = "人民币";
+    r.jsfs = "银行转账";
+    r.htqdrq = datetime::Date::FromLocal(2026, 1 + i % 12, 1 + i % 28);
+    r.htzt = "执行中";
+    r.ssxm = "总部/基建项目";
+    r.htxs = "书面合同";
+    r.htzxfs = "分期执行";
+    r.zrbm = "工程部/项目一组";
+    r.zrr = "张三";
+    r.htbd = "办公楼三层至五层的装修与改造";
+    r.start_date = datetime::Date::FromLocal(2026, 2, 1);
+    r.end_date = datetime::Date::FromLocal(2027, 1, 31);
+    r.htjf = "某某建设集团有限公司";
+    r.htjf_fzr = "李四";
+    r.htyf = "某某装饰工程有限公司";
+    r.htyf_fzr = "王五";
+    r.htzynr = "合同主要内容：按图施工，工期三百天，质量合格，验收后支付尾款 <5%> & 保修金。";
+    r.htycqk = "";
+    r.swhtwz = "档案室 A-3 柜";
+    r.htsfgd = i % 3 == 0;
+    r.ywy = "赵六";
+    r.htlrrq = datetime::Date::FromLocal(2026, 12, 26);
+    r.lrr = "admin";
+    r.xgr = "admin";
+    r.remarks = "备注";
+    r.zdy1 = "自定义一";
+    r.zdy2 = "自定义二";
+    r.received = *decimal::Decimal::Parse("1000.1");
+    r.note = "line one\nline two";
+  }
+  return rows;
+}
+
+std::vector<dto::MenuListResponse> Menus(int n) {
+  std::vector<dto::MenuListResponse> rows(n);
+  for (int i = 0; i < n; ++i) {
+    auto& m = rows[i];
+    m.menu_id = 2000 + i;
+    m.menu_name = i % 4 ? "合同新增" : "系统管理";
+    m.parent_id = i / 8;
+    m.order_num = i % 8;
+    m.path = i % 4 ? "" : "system";
+    m.component = i % 4 ? "" : "system/user/index";
+    m.route_name = "";
+    m.is_frame = 1;
+    m.menu_type = i % 4 ? "F" : "C";
+    m.visible = "0";
+    m.perms = "files:contract:add";
+    m.icon = i % 4 ? "#" : "user";
+    m.status = "0";
+    m.create_time = datetime::Datetime::FromLocal(2026, 12, 1, 9, 30, 0);
+  }
+  return rows;
+}
+
+// The path the streaming writer replaced, kept here as the reference to beat.
+template <class Rows>
+std::string TreeBody(const Rows& rows, int64_t total) {
+  std::map<std::string, nlohmann::ordered_json> data;
+  data["rows"] = record::ToJson(rows);
+  data["total"] = total;
+  data["code"] = 200;
+  data["msg"] = "成功";
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : data) object[key] = value;
+  std::string raw = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  out.reserve(raw.size() + 16);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
+               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
+      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+template <class Rows>
+std::string StreamBody(const Rows& rows, int64_t total) {
+  return response::Response::NewSuccess().SetPageData(rows, total).Body();
+}
+
+struct Measure {
+  double ns_per_answer = 0;
+  double mb_per_second = 0;
+  size_t bytes = 0;
+};
+
+Measure Run(double seconds, const std::function<std::string()>& encode) {
+  using Clock = std::chrono::steady_clock;
+  size_t bytes = encode().size();
+  int64_t count = 0;
+  const auto start = Clock::now();
+  const auto stop = start + std::chrono::duration<double>(seconds);
+  size_t sink = 0;
+  while (Clock::now() < stop) {
+    for (int i = 0; i < 16; ++i) sink += encode().size();
+    count += 16;
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  if (sink == 42) std::puts("");
+  return {elapsed * 1e9 / count, bytes * count / elapsed / 1e6, bytes};
+}
+
+template <class Rows>
+void Compare(const char* name, const Rows& rows, double seconds) {
+  if (TreeBody(rows, 1000) != StreamBody(rows, 1000)) {
+    std::fprintf(stderr, "%s: the two paths give different bytes\n", name);
+    std::exit(1);
+  }
+  Measure tree = Run(seconds, [&] { return TreeBody(rows, 1000); });
+  Measure stream = Run(seconds, [&] { return StreamBody(rows, 1000); });
+  std::printf("| %s | %zu | %.1f | %.0f | %.1f | %.0f | %.1fx |\n", name, stream.bytes,
+              tree.ns_per_answer / 1000, tree.mb_per_second, stream.ns_per_answer / 1000,
+              stream.mb_per_second, tree.ns_per_answer / stream.ns_per_answer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+  std::printf(
+      "| answer | bytes | tree us/answer | tree MB/s | writer us/answer | writer MB/s | speed-up "
+      "|\n|---|---|---|---|---|---|---|\n");
+  Compare("menu list (200 rows)", Menus(200), seconds);
+  Compare("contracts (100 rows x 40 columns)", Contracts(100), seconds);
+}

@@ -19,6 +19,7 @@
 #include "framework/record/record.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
+#include "support/workbook_support.h"
 
 namespace {
 
@@ -69,45 +70,10 @@ void DeleteUsersNamed(const std::vector<std::string>& names) {
         dal::GormDb()->Exec("DELETE FROM sys_user WHERE user_name = ?", dal::MakeArgs(name)).ok());
 }
 
-std::string TempPath(const std::string& stem) {
-  return testing_support::TestEnv::Get().temp_dir() + "/" + UniqueName(stem) + ".xlsx";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// A workbook with one sheet; sheet[i] is sheet row i + 1, and an empty row writes no cell.
-std::string Workbook(const Sheet& sheet) {
-  const std::string path = TempPath("import_");
-  lxw_workbook* book = workbook_new(path.c_str());
-  lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
-  for (size_t r = 0; r < sheet.size(); ++r)
-    for (size_t c = 0; c < sheet[r].size(); ++c)
-      worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                             sheet[r][c].c_str(), nullptr);
-  EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
-  std::string bytes = ReadFile(path);
-  fs::remove(path);
-  return bytes;
-}
+std::string Workbook(const Sheet& sheet) { return testing_support::WorkbookBytes(sheet); }
 
 excel::Rows ReadWorkbook(const std::string& bytes) {
-  const std::string path = TempPath("export_");
-  std::ofstream(path, std::ios::binary) << bytes;
-  auto book = excel::Workbook::Open(path);
-  EXPECT_TRUE(book.ok()) << book.error();
-  excel::Rows rows;
-  if (book.ok()) {
-    auto read = book->ReadRows(0);
-    EXPECT_TRUE(read.ok()) << read.error();
-    if (read.ok()) rows = std::move(*read);
-  }
-  fs::remove(path);
-  return rows;
+  return testing_support::ReadWorkbookBytes(bytes);
 }
 
 class UserWorkbook : public ::testing::Test {

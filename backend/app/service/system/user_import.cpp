@@ -6,6 +6,7 @@
 
 #include "app/service/system/user_lookup.h"
 #include "common/password/password.h"
+#include "common/utils/string_utils.h"
 
 namespace service {
 namespace {
@@ -51,32 +52,7 @@ std::string MapImportSex(std::string_view cell) {
   return "";
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view text) { return utils::HtmlEscape(text); }
 
 UserImportCheck CheckUserImportRows(const excel::Rows& rows, const UserImportColumns& columns,
                                     const std::function<bool(const std::string&)>& name_taken) {
@@ -120,12 +96,8 @@ UserImportCheck CheckUserImportRows(const excel::Rows& rows, const UserImportCol
 }
 
 std::string UserImportFailureMessage(const std::vector<std::string>& errors) {
-  std::string list;
-  for (size_t i = 0; i < errors.size(); ++i) {
-    if (i > 0) list += "<br/>";
-    list += std::to_string(i + 1) + "、" + errors[i];
-  }
-  return "导入失败，共 " + std::to_string(errors.size()) + " 条数据错误：<br/>" + list;
+  return "导入失败，共 " + std::to_string(errors.size()) + " 条数据错误：<br/>" +
+         utils::JoinNumbered(errors, "", "<br/>");
 }
 
 common::Result<int64_t> ImportUsersFromWorkbook(UserService& users, dal::Executor& db,

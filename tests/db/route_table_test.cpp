@@ -21,6 +21,13 @@ class RouteTable : public ::testing::Test {
 TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
   const std::map<std::string, size_t> expected = {
       {"auth", 5},
+      {"/baseset/status", 8},
+      {"/baseset/form", 8},
+      {"/baseset/performance", 8},
+      {"/baseset/currencytype", 8},
+      {"/baseset/payment", 8},
+      {"/baseset/liableParty", 8},
+      {"/baseset/salesperson", 8},
       {"/common", 6},
       {"/system/user", 20},
       {"/system/role", 12},
@@ -43,7 +50,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  EXPECT_EQ(total, 136u) << "sign-in rows, /baseset, /common and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

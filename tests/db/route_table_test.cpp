@@ -26,8 +26,12 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/baseset/performance", 8},
       {"/baseset/currencytype", 8},
       {"/baseset/payment", 8},
+      {"/baseset/liableDepartment", 8},
       {"/baseset/liableParty", 8},
       {"/baseset/salesperson", 8},
+      {"/baseset/projectType", 8},
+      {"/baseset/partnerCategory", 7},
+      {"/baseset/contractCategory", 8},
       {"/common", 6},
       {"/system/user", 20},
       {"/system/role", 12},
@@ -50,7 +54,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 136u) << "sign-in rows, /baseset, /common and /system";
+  EXPECT_EQ(total, 167u) << "sign-in rows, /baseset, /common and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controller/answers.h"
+#include "app/controller/baseset/lookup_answers.h"
 #include "app/dto/baseset/flat_list_request.h"
 #include "app/router/route_row.h"
 #include "app/service/baseset/flat_list_import.h"
@@ -43,9 +44,8 @@ class FlatListController {
     auto found = service.GetByName(name);
     if (!found.ok()) return Fail(ctx, found.error());
     if (found->id > 0) return Fail(ctx, AddRefusal(name));
-    if (auto stored = service.Create(name); !stored.ok()) return Fail(ctx, stored.error());
-    utils::WriteOperLog(ctx, "新增" + Label() + "[" + name + "]", utils::kBusinessInsert);
-    Succeed(ctx);
+    AnswerChange(ctx, service.Create(name), "新增" + Label() + "[" + name + "]",
+                 utils::kBusinessInsert);
   }
 
   // A path value that is not a number reads as id 0, the empty entry.
@@ -70,11 +70,8 @@ class FlatListController {
       if (!other.ok()) return Fail(ctx, other.error());
       if (other->id > 0) return Fail(ctx, RenameRefusal(name));
     }
-    if (auto changed = service.Update(request.id, name); !changed.ok())
-      return Fail(ctx, changed.error());
-    utils::WriteOperLog(ctx, "修改" + Label() + "[" + old_name + "]为[" + name + "]",
-                        utils::kBusinessUpdate);
-    Succeed(ctx);
+    AnswerChange(ctx, service.Update(request.id, name),
+                 RenameLogTitle(Service::kNames.label, old_name, name), utils::kBusinessUpdate);
   }
 
   void Remove(http::Context& ctx) const {
@@ -88,9 +85,7 @@ class FlatListController {
       if (found->id == 0) continue;
       names += (names.empty() ? "[" : ", [") + found->name + "]";
     }
-    if (auto removed = service.Delete(*ids); !removed.ok()) return Fail(ctx, removed.error());
-    utils::WriteOperLog(ctx, "删除" + Label() + names, utils::kBusinessDelete);
-    Succeed(ctx);
+    AnswerChange(ctx, service.Delete(*ids), "删除" + Label() + names, utils::kBusinessDelete);
   }
 
   // "all" exports every matching row; otherwise the list's page or the chosen ids.

@@ -32,6 +32,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/baseset/projectType", 8},
       {"/baseset/partnerCategory", 7},
       {"/baseset/contractCategory", 8},
+      {"/baseset/customField", 4},
       {"/common", 6},
       {"/system/user", 20},
       {"/system/role", 12},
@@ -54,7 +55,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 167u) << "sign-in rows, /baseset, /common and /system";
+  EXPECT_EQ(total, 171u) << "sign-in rows, /baseset, /common and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -7,6 +7,7 @@
 
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
+#include "support/table_away.h"
 
 namespace {
 
@@ -118,6 +119,14 @@ TEST_F(CustomFields, RefusalsChangeNothing) {
   EXPECT_EQ(FieldshowTitled("zdy1", "自定义1"), 1);
   ApiAnswer unreadable = admin_.Send("PUT", "/baseset/customField", "{", "application/json");
   EXPECT_EQ(unreadable.code(), 500);
+}
+
+TEST_F(CustomFields, AFailedReadIsAnsweredAsAFailure) {
+  testing_support::TableAway away("custom_field_set");
+  ApiAnswer list = admin_.Get("/baseset/customField/list");
+  EXPECT_EQ(list.code(), 500) << list.body;
+  EXPECT_FALSE(list.json.contains("data"));
+  EXPECT_EQ(admin_.PutJson("/baseset/customField", {{"id", 1}, {"newName", "x"}}).code(), 500);
 }
 
 TEST_F(CustomFields, WritesNeedTheListRight) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
+#include "support/table_away.h"
+#include "support/test_env.h"
 #include "support/workbook_support.h"
 
 namespace {
@@ -312,6 +315,34 @@ TEST_F(FlatLists, ImportStoresAllRowsOrNone) {
     ApiAnswer no_file = Admin().PostForm(Base(list) + "/importData", {{"x", "y"}});
     EXPECT_EQ(no_file.code(), 500);
   }
+  // The stored uploads are gone on every path.
+  const std::string temp = testing_support::TestEnv::Get().config().zdsoft.temp_path;
+  if (std::filesystem::exists(temp)) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+      ADD_FAILURE() << "left behind: " << entry.path();
+  }
+}
+
+// A read that fails is answered as a failure, never as an empty list or a free name.
+TEST_F(FlatLists, AFailedReadIsAnsweredAsAFailure) {
+  const FlatList& list = Lists().front();
+  const std::string name = UniqueName("away");
+  {
+    testing_support::TableAway away(list.table);
+    const ApiAnswer failed[] = {
+        Admin().Get(Base(list) + "/list?pageNum=1&pageSize=10"),
+        Admin().Get(Base(list) + "/" + list.no_permission + "?pageNum=1&pageSize=10"),
+        Admin().Get(Base(list) + "/1"),
+        Admin().PostJson(Base(list) + "/" + list.add, {{list.key, name}}),
+        Import(Admin(), list, {{list.label}, {name}}),
+    };
+    for (const ApiAnswer& answer : failed) {
+      EXPECT_EQ(answer.code(), 500) << answer.body;
+      EXPECT_FALSE(answer.msg().empty());
+      EXPECT_FALSE(answer.json.contains("rows"));
+    }
+  }
+  EXPECT_EQ(LogRows("新增" + list.label + "[" + name + "]", 1), 0);
 }
 
 // Writes need the right that opens the list's page; the picker list stays open to every

@@ -9,6 +9,7 @@
 
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
+#include "support/table_away.h"
 
 namespace {
 
@@ -251,6 +252,25 @@ TEST_F(Trees, ClearAllKeepsTheRootAndTheTreeGrowsAgain) {
     Add(tree, stem + "_b", again);
     EXPECT_EQ(Haschild(tree, 0), 1);
     EXPECT_EQ(Admin().Get(Base(tree) + "/tree").json["data"].size(), 3u);
+  }
+}
+
+// A read that fails is answered as a failure, never as an empty tree or a free name.
+TEST_F(Trees, AFailedReadIsAnsweredAsAFailure) {
+  const Tree& tree = AllTrees().front();
+  const std::string name = UniqueName("away");
+  testing_support::TableAway away(tree.table);
+  const ApiAnswer failed[] = {
+      Admin().Get(Base(tree) + "/tree"),
+      Admin().Get(Base(tree) + "/" + tree.no_permission),
+      Admin().Get(Base(tree) + "/search?keyword=a"),
+      Admin().Get(Base(tree) + "/1"),
+      AddNode(tree, name, 0),
+  };
+  for (const ApiAnswer& answer : failed) {
+    EXPECT_EQ(answer.code(), 500) << answer.body;
+    EXPECT_FALSE(answer.msg().empty());
+    EXPECT_FALSE(answer.json.contains("data"));
   }
 }
 

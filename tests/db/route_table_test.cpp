@@ -21,6 +21,18 @@ class RouteTable : public ::testing::Test {
 TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
   const std::map<std::string, size_t> expected = {
       {"auth", 5},
+      {"/baseset/status", 8},
+      {"/baseset/form", 8},
+      {"/baseset/performance", 8},
+      {"/baseset/currencytype", 8},
+      {"/baseset/payment", 8},
+      {"/baseset/liableDepartment", 8},
+      {"/baseset/liableParty", 8},
+      {"/baseset/salesperson", 8},
+      {"/baseset/projectType", 8},
+      {"/baseset/partnerCategory", 7},
+      {"/baseset/contractCategory", 8},
+      {"/baseset/customField", 4},
       {"/common", 6},
       {"/system/user", 20},
       {"/system/role", 12},

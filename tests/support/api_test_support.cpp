@@ -162,6 +162,15 @@ std::string ApiClient::LoginAsAdmin() {
   return Login("admin", kAdminPassword);
 }
 
+ApiClient& SharedAdmin() {
+  static ApiClient* admin = [] {
+    auto* client = new ApiClient();
+    EXPECT_FALSE(client->LoginAsAdmin().empty()) << "the super user cannot sign in";
+    return client;
+  }();
+  return *admin;
+}
+
 int64_t CreateUser(const std::string& user_name, const std::string& password,
                    const std::vector<int64_t>& role_ids, const std::string& status) {
   ApiServer::Get();

@@ -69,6 +69,10 @@ class ApiClient {
   std::string token_;
 };
 
+// One client signed in as the super user, shared by the tests of one binary; signs in on first
+// use (a failed sign-in fails the running test and leaves the client without a token).
+ApiClient& SharedAdmin();
+
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";
 

@@ -9,6 +9,9 @@
 
 namespace testing_support {
 
+inline constexpr const char* kXlsxType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
 // sheet[i] is sheet row i + 1; an empty row writes no cell.
 using Sheet = std::vector<std::vector<std::string>>;
 

@@ -94,6 +94,18 @@ TEST(IsNumeric, DecimalDigitsOfAnyScript) {
   }
 }
 
+TEST(HtmlEscape, WritesTheFiveMarkupCharactersAsReferences) {
+  EXPECT_EQ(utils::HtmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&#34;e&#39;f");
+  EXPECT_EQ(utils::HtmlEscape("合同 &amp;"), "合同 &amp;amp;");
+  EXPECT_EQ(utils::HtmlEscape(""), "");
+}
+
+TEST(JoinNumbered, NumbersFromOne) {
+  EXPECT_EQ(utils::JoinNumbered({"a", "b"}, "错误：", "<br/>"), "1、错误：a<br/>2、错误：b");
+  EXPECT_EQ(utils::JoinNumbered({"x"}, "", ","), "1、x");
+  EXPECT_EQ(utils::JoinNumbered({}, "", ","), "");
+}
+
 TEST(Padl, CountsBytes) {
   struct Case {
     const char* text;

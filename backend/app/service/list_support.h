@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dto/page_request.h"
+#include "common/result.h"
 #include "framework/dal/executor.h"
 
 namespace service {
@@ -27,19 +28,19 @@ struct ListPage {
   int64_t total = 0;
 };
 
-// Applies the selection and paging rule to a query whose filters and order are already set.
-// Empty or "all": count, then (paging) one page; an id list: the listed rows unpaged, total 0.
-// Database errors leave what was read so far (normally nothing), as the lists answer them.
+// Applies the selection and paging rule to a query whose filters and order are already set,
+// filling `out` with what it reads. Empty or "all": count, then (paging) one page; an id list:
+// the listed rows unpaged, total 0. Gives the first database error.
 template <class T, class Query>
-ListPage<T> RunAdminList(Query& query, bool paging, const dto::PageRequest& page,
-                         std::string_view selections, std::string_view id_column) {
-  ListPage<T> out;
+common::Status FillAdminList(Query& query, bool paging, const dto::PageRequest& page,
+                             std::string_view selections, std::string_view id_column,
+                             ListPage<T>& out) {
   if (selections.empty() || selections == "all") {
     auto total = query.Count();
-    if (!total.ok()) return out;
+    if (!total.ok()) return std::move(total).TakeError();
     out.total = *total;
     if (paging) {
-      if (page.page_size == 0) return out;
+      if (page.page_size == 0) return common::Ok();
       query.Offset(page.Offset());
       if (page.page_size > 0) query.Limit(page.page_size);
     }
@@ -56,7 +57,29 @@ ListPage<T> RunAdminList(Query& query, bool paging, const dto::PageRequest& page
     }
   }
   auto rows = query.Find();
-  if (rows.ok()) out.rows = std::move(*rows);
+  if (!rows.ok()) return std::move(rows).TakeError();
+  out.rows = std::move(*rows);
+  return common::Ok();
+}
+
+// The rule above where database errors leave what was read so far (normally nothing), as the
+// administration lists answer them.
+template <class T, class Query>
+ListPage<T> RunAdminList(Query& query, bool paging, const dto::PageRequest& page,
+                         std::string_view selections, std::string_view id_column) {
+  ListPage<T> out;
+  (void)FillAdminList(query, paging, page, selections, id_column, out);
+  return out;
+}
+
+// The rule above where a database error is the result.
+template <class T, class Query>
+common::Result<ListPage<T>> RunAdminListChecked(Query& query, bool paging,
+                                                const dto::PageRequest& page,
+                                                std::string_view selections,
+                                                std::string_view id_column) {
+  ListPage<T> out;
+  RETURN_IF_ERROR(FillAdminList(query, paging, page, selections, id_column, out));
   return out;
 }
 

@@ -26,37 +26,6 @@ std::string Quote(std::string_view s) {
   return out + "\"";
 }
 
-// Base-10 signed 64-bit reading with the reasons of Go's strconv.ParseInt.
-common::Result<int64_t> ParseInt(std::string_view item) {
-  auto syntax = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": invalid syntax");
-  };
-  auto range = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": value out of range");
-  };
-  std::string_view digits = item;
-  bool negative = false;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-    negative = digits[0] == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return syntax();
-  constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
-  uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return syntax();
-    // Like strconv, an overflow is reported as soon as it happens.
-    if (value > kMaxU64 / 10) return range();
-    const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
-    if (next < value) return range();
-    value = next;
-  }
-  constexpr uint64_t kLimit = uint64_t{1} << 63;
-  if (!negative && value >= kLimit) return range();
-  if (negative && value > kLimit) return range();
-  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
-}
-
 struct Range {
   char32_t first;
   char32_t last;
@@ -90,6 +59,74 @@ bool IsDecimalDigit(char32_t c) {
 }
 
 }  // namespace
+
+// Base-10 signed 64-bit reading with the reasons of Go's strconv.ParseInt.
+common::Result<int64_t> ParseInt(std::string_view item) {
+  auto syntax = [&] {
+    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": invalid syntax");
+  };
+  auto range = [&] {
+    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": value out of range");
+  };
+  std::string_view digits = item;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return syntax();
+  constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return syntax();
+    // Like strconv, an overflow is reported as soon as it happens.
+    if (value > kMaxU64 / 10) return range();
+    const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
+    if (next < value) return range();
+    value = next;
+  }
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  if (!negative && value >= kLimit) return range();
+  if (negative && value > kLimit) return range();
+  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+}
+
+std::string JoinNumbered(const std::vector<std::string>& items, std::string_view lead,
+                         std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += std::to_string(i + 1) + "、" + std::string(lead) + items[i];
+  }
+  return out;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
 
 std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -215,33 +252,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace utils

@@ -18,6 +18,18 @@ namespace utils {
 common::Result<std::vector<int64_t>> StringToIntSlice(std::string_view text,
                                                       std::string_view separator);
 
+// Reads one base-10 signed 64-bit integer, untrimmed; the error is Go's strconv.ParseInt text:
+// `strconv.ParseInt: parsing "x": invalid syntax`.
+common::Result<int64_t> ParseInt(std::string_view item);
+
+// "&", "<", ">", '"' and "'" as character references, for texts shown as markup.
+std::string HtmlEscape(std::string_view text);
+
+// The items numbered from 1 as "n、" + lead + item, joined by separator (the row error lists of
+// the imports: JoinNumbered({"a", "b"}, "错误：", "<br/>") == "1、错误：a<br/>2、错误：b").
+std::string JoinNumbered(const std::vector<std::string>& items, std::string_view lead,
+                         std::string_view separator);
+
 // True when the text is not empty and every character is a decimal digit: "0"-"9", or above
 // U+00FF any Unicode decimal digit (full-width "１" counts). Invalid UTF-8 is not a digit.
 bool IsNumeric(std::string_view text);
@@ -36,9 +48,5 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos);
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, uint32_t code_point);
-
-// "&", "<", ">", '"' and "'" as character references ("&amp;", "&lt;", "&gt;", "&#34;",
-// "&#39;"), for texts that a client shows as HTML.
-std::string HtmlEscape(std::string_view text);
 
 }  // namespace utils

@@ -7,6 +7,7 @@
 #include "app/service/common/import_messages.h"
 #include "app/service/system/user_lookup.h"
 #include "common/password/password.h"
+#include "common/utils/string_utils.h"
 
 namespace service {
 namespace {

@@ -1,0 +1,17 @@
+#pragma once
+// The empty record of a lookup read that found nothing.
+
+#include "common/result.h"
+#include "framework/dal/executor.h"
+#include "framework/record/record.h"
+
+namespace service {
+
+// The record read, or the empty record (id 0) when no row matched; other errors stay errors.
+template <class R>
+common::Result<R> OrEmpty(common::Result<R> read) {
+  if (!read.ok() && read.error() == dal::kRecordNotFound) return R{};
+  return read;
+}
+
+}  // namespace service

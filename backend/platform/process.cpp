@@ -70,6 +70,7 @@ void RedirectOrFail(const char* path, int flags, int target, int report_fd) {
     RedirectOrFail(null_device, O_WRONLY, STDOUT_FILENO, report_fd);
     dup2(STDOUT_FILENO, STDERR_FILENO);
   }
+  if (options.discard_stderr) RedirectOrFail(null_device, O_WRONLY, STDERR_FILENO, report_fd);
   if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) {
     ChildFail(report_fd, errno);
   }

@@ -19,6 +19,7 @@ struct SpawnOptions {
   std::string stdout_path;        // standard output and error appended here; empty: /dev/null
                                   // when hidden
   bool hidden = true;             // false: the streams not named above are shared with ours
+  bool discard_stderr = false;    // standard error to /dev/null even when stdout_path is set
   bool search_path = false;
   // The child is killed (SIGKILL) when the thread that started it ends, which for the main
   // thread means when this process ends. Off only for programs that must outlive us (a browser).

@@ -31,6 +31,8 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/database/backup", 6},
+      {"/database/restore", 1},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -43,7 +45,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  EXPECT_EQ(total, 87u) << "sign-in rows, /common, /system and /database";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -28,7 +28,9 @@ struct ApiAnswer {
   httplib::Headers headers;
   std::string body;
   nlohmann::json json;  // null unless the body is JSON
-  int code() const { return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0; }
+  int code() const {
+    return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0;
+  }
   std::string msg() const {
     return json.is_object() && json.contains("msg") ? json["msg"].get<std::string>() : "";
   }
@@ -49,9 +51,9 @@ class ApiClient {
   // application/x-www-form-urlencoded body (exports).
   ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
   // multipart/form-data with one file field and optional text fields (imports, uploads).
-  ApiAnswer PostFile(const std::string& path, const std::string& field, const std::string& file_name,
-                     const std::string& content, const std::string& content_type,
-                     const httplib::Params& fields = {});
+  ApiAnswer PostFile(const std::string& path, const std::string& field,
+                     const std::string& file_name, const std::string& content,
+                     const std::string& content_type, const httplib::Params& fields = {});
   // Any request, headers as given (token header added when a token is set).
   ApiAnswer Send(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& content_type, const httplib::Headers& extra = {});
@@ -65,6 +67,10 @@ class ApiClient {
  private:
   std::string token_;
 };
+
+// Moves this test binary onto a database of its own (CreateDatabaseFromSchema, SwitchDatabase),
+// the super user's test password set there too. Call before the suite's first request.
+void UsePrivateDatabase(const std::string& name);
 
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";

@@ -1,6 +1,8 @@
 #pragma once
-// The two plain answers of the handlers: a failure with its reason, and a bare success.
+// The plain answers of the handlers: a failure with its reason, a bare success, and the direct
+// answer outside the envelope.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,14 @@ inline void Fail(http::Context& ctx, std::string_view message) {
 
 // Code 200, "成功".
 inline void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
+
+// The direct answer of the endpoints that answer outside the envelope: exactly "code", "data"
+// and "msg".
+inline void AnswerDirect(http::Context& ctx, int code, nlohmann::ordered_json data,
+                         std::string_view msg) {
+  nlohmann::ordered_json body = {{"code", code}, {"data", std::move(data)}};
+  body["msg"] = std::string(msg);
+  response::WriteJson(ctx, body);
+}
 
 }  // namespace controller

@@ -33,6 +33,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/setting", 4},
       {"/database/backup", 6},
       {"/database/restore", 1},
+      {"/database/clear", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -45,7 +46,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 87u) << "sign-in rows, /common, /system and /database";
+  EXPECT_EQ(total, 89u) << "sign-in rows, /common, /system and /database";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

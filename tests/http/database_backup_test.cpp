@@ -468,6 +468,8 @@ TEST_F(DatabaseBackup, DestructiveRoutesNeedTheirPermissions) {
   } gated[] = {
       {"POST", "/database/backup/startBackup"},
       {"PUT", "/database/restore/databaseRestore"},
+      {"POST", "/database/clear/clearData"},
+      {"POST", "/database/clear/clearDataByDate"},
       {"GET", "/database/backup/getAutoBackupParameters"},
       {"POST", "/database/backup/saveAutoBackupParameters"},
   };

@@ -162,6 +162,15 @@ std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout) {
   }
 }
 
+int WaitUntilExit(int pid) {
+  int status = 0;
+  while (true) {
+    pid_t done = waitpid(pid, &status, 0);
+    if (done == pid) return DecodeStatus(status);
+    if (done < 0 && errno != EINTR) return -1;
+  }
+}
+
 bool HasExited(int pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {

@@ -36,6 +36,10 @@ common::Result<int> Spawn(const SpawnOptions& options);
 // signal number when it was killed), or nullopt on time-out.
 std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout);
 
+// Waits for a child of this process to end, however long it takes; gives its exit status as
+// WaitForExit does (-1 when it is no child of ours).
+int WaitUntilExit(int pid);
+
 // True once a child of this process has ended; it stays unreaped (its id cannot be reused), so
 // that a later WaitForExit or KillRecordedChildren still finds it.
 bool HasExited(int pid);

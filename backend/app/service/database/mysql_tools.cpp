@@ -1,6 +1,5 @@
 #include "app/service/database/mysql_tools.h"
 
-#include <chrono>
 #include <filesystem>
 
 #include "common/upload/temp_file.h"
@@ -9,13 +8,6 @@
 #include "platform/process.h"
 
 namespace service {
-namespace {
-
-// A dump or restore runs to its end, however long the client waits for the answer.
-constexpr std::chrono::hours kToolLimit{24};
-
-}  // namespace
-
 std::string MysqlToolPath(std::string_view program) {
   std::string bin = dal::GetMysqlBinDir();
   if (bin.empty()) return std::string(program);
@@ -53,9 +45,11 @@ common::Status RunMysqlTool(const std::string& tool, const MysqlToolStreams& str
   options.stdin_path = streams.stdin_path;
   options.stdout_path = streams.stdout_path;
   options.discard_stderr = true;
-  auto status = platform::RunAndWait(options, kToolLimit);
-  if (!status.ok()) return std::move(status).TakeError();
-  if (*status != 0) return common::MakeError("exit status " + std::to_string(*status));
+  auto pid = platform::Spawn(options);
+  if (!pid.ok()) return std::move(pid).TakeError();
+  // A dump or restore runs to its end, however long the client waits for the answer.
+  int status = platform::WaitUntilExit(*pid);
+  if (status != 0) return common::MakeError("exit status " + std::to_string(status));
   return common::Ok();
 }
 

@@ -115,6 +115,21 @@ void InstallRecordingDumpTool(int exit_status) {
   LinkTool("mysqldump", script);
 }
 
+// A dump tool that takes a second, marking its start.
+void InstallSlowDumpTool() {
+  fs::path script = fs::absolute("slow-mysqldump.sh");
+  WriteFile(script, "#!/bin/sh\ntouch \"$PWD/slow-started\"\nsleep 1\necho '-- slow dump'\n");
+  fs::permissions(script, fs::perms::owner_all);
+  LinkTool("mysqldump", script);
+}
+
+template <class Done>
+bool WaitFor(Done&& done) {
+  for (int i = 0; i < 1000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
 class DatabaseBackup : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -349,11 +364,36 @@ TEST_F(DatabaseBackup, TheSchedulerLoopRunsTheCheckOnItsTicks) {
   service::SetBackupTickPeriod(std::chrono::milliseconds(20));
   service::DatabaseBackupService service(dal::GormDb());
   service.InitAutoBackup();
-  for (int i = 0; i < 500 && BackupFiles().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitFor([] { return !BackupFiles().empty(); });
   service.StopAutoBackup();
   service::SetBackupTickPeriod(std::chrono::seconds(60));
   EXPECT_EQ(BackupFiles(), std::set<std::string>{"2026-02-02_063000.sql"});
+  SaveSchedule({});
+}
+
+TEST_F(DatabaseBackup, SavingWhileAScheduledBackupRunsLeavesExactlyOneLoop) {
+  Exec("UPDATE baseset SET last_back_date = NULL");
+  const json daily = {{"isBackupEveryday", true}, {"value1", "06:30"}};
+  ASSERT_EQ(SaveSchedule(daily).code(), 200);
+  service::SetBackupClock([] { return Datetime::FromLocal(2026, 2, 3, 6, 30, 0); });
+  std::error_code ignored;
+  fs::remove("slow-started", ignored);
+  InstallSlowDumpTool();
+  service::SetBackupTickPeriod(std::chrono::milliseconds(20));
+  service::DatabaseBackupService service(dal::GormDb());
+  service.InitAutoBackup();
+  ASSERT_TRUE(WaitFor([] { return fs::exists("slow-started"); }));
+
+  // The save waits for the running check (at most about 2 seconds), then starts anew.
+  ApiAnswer saved = admin_->PostJson("/database/backup/saveAutoBackupParameters", daily);
+  EXPECT_EQ(saved.code(), 200) << saved.body;
+  EXPECT_TRUE(WaitFor([] { return service::LiveBackupLoops() == 1; }));
+  service.StopAutoBackup();
+  EXPECT_TRUE(WaitFor([] { return service::LiveBackupLoops() == 0; }));
+  service::SetBackupTickPeriod(std::chrono::seconds(60));
+  ASSERT_TRUE(BackupFiles().count("2026-02-03_063000.sql"));
+  EXPECT_EQ(ReadFile("upFiles/backup/2026-02-03_063000.sql"), "-- slow dump\n")
+      << "the running backup completes";
   SaveSchedule({});
 }
 

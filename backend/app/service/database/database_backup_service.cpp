@@ -67,6 +67,7 @@ std::mutex backup_mutex;  // guards current_schedule
 std::shared_ptr<Schedule> current_schedule;
 std::atomic<int32_t> backup_running{0};
 std::atomic<int64_t> tick_period_ms{60000};
+std::atomic<int> live_loops{0};
 
 bool IsCurrent(const std::shared_ptr<Schedule>& schedule) {
   std::lock_guard lock(backup_mutex);
@@ -76,6 +77,10 @@ bool IsCurrent(const std::shared_ptr<Schedule>& schedule) {
 // Ticks fall every period after the start. A tick that falls while a check runs is taken as
 // soon as the check ends; further ones in that time are dropped.
 void AutoBackupLoop(std::shared_ptr<Schedule> schedule, dal::Gorm* db, milliseconds period) {
+  // Counted by the start that made the loop, so that it counts before the thread runs.
+  struct Ended {
+    ~Ended() { --live_loops; }
+  } ended;
   steady_clock::time_point next = steady_clock::now() + period;
   bool pending = false;
   while (IsCurrent(schedule)) {
@@ -135,6 +140,8 @@ void SetBackupClock(std::function<datetime::Datetime()> clock) {
 }
 
 void SetBackupTickPeriod(milliseconds period) { tick_period_ms = period.count(); }
+
+int LiveBackupLoops() { return live_loops.load(); }
 
 common::Result<std::string> DatabaseBackupService::CreateBackup() {
   std::lock_guard maintenance(MaintenanceMutex());
@@ -236,6 +243,7 @@ void DatabaseBackupService::InitAutoBackup() {
   if (current_schedule) current_schedule->Stop();
   auto schedule = std::make_shared<Schedule>();
   current_schedule = schedule;
+  ++live_loops;
   std::thread(AutoBackupLoop, schedule, DB, milliseconds(tick_period_ms.load())).detach();
 }
 

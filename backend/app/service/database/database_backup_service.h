@@ -54,5 +54,8 @@ class DatabaseBackupService {
 void SetBackupClock(std::function<datetime::Datetime()> clock);
 // The scheduler's tick period (60 seconds); tests shorten it. Takes effect at the next start.
 void SetBackupTickPeriod(std::chrono::milliseconds period);
+// The scheduler loops alive now: one while the scheduler runs, also after any sequence of starts
+// and stops once the checks they were running have ended; none after a stop.
+int LiveBackupLoops();
 
 }  // namespace service

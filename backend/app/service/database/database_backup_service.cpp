@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// Names taken in one second before a backup gives up; backups run one at a time, so a handful
-// is already more than ever needed.
+// Names tried within one second ("", "_1" ... "_99"); backups run one at a time, so the first
+// few always suffice.
 constexpr int kNameAttempts = 100;
 
 std::mutex clock_mutex;

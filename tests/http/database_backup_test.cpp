@@ -303,6 +303,35 @@ TEST_F(DatabaseBackup, ScheduleIsCheckedStoredAndAnswered) {
   SaveSchedule({});
 }
 
+TEST_F(DatabaseBackup, WithoutASettingsRowTheWritersCreateOne) {
+  Exec("CREATE TABLE kept_baseset SELECT * FROM baseset");
+  Exec("DELETE FROM baseset");
+  ApiAnswer empty = admin_->Get("/database/backup/getBaseSet");
+  EXPECT_EQ(empty.json["data"]["id"], 0);
+  EXPECT_TRUE(empty.json["data"]["lastBackDate"].is_null());
+  EXPECT_EQ(
+      admin_->Get("/database/backup/getAutoBackupParameters").json["data"]["IsAutoBackEveryDay"],
+      false);
+
+  service::SetBackupClock([] { return Datetime::FromLocal(2025, 4, 1, 12, 0, 0); });
+  ASSERT_EQ(StartBackup().code(), 200);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM baseset WHERE last_back_date = '2025-04-01 12:00:00' AND "
+                  "partner_left_width = 0 AND time_of_every_day_backup = ''"),
+            1);
+  Exec("DELETE FROM baseset");
+  ASSERT_EQ(
+      SaveSchedule({{"isBackupEveryWeek", true}, {"weekSelect", "2"}, {"value2", "07:15"}}).code(),
+      200);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM baseset WHERE is_auto_back_every_week = 1 AND "
+                  "week_of_every_week_backup = '2' AND time_of_every_week_backup = '07:15' AND "
+                  "last_back_date IS NULL AND httx_days = 0"),
+            1);
+  Exec("DELETE FROM baseset");
+  // The seeded row back, for the tests that follow.
+  Exec("INSERT INTO baseset SELECT * FROM kept_baseset");
+  Exec("DROP TABLE kept_baseset");
+}
+
 TEST_F(DatabaseBackup, ScheduledChecksBackUpDailyWeeklyAndAtMidnight) {
   service::DatabaseBackupService service(dal::GormDb());
   struct Case {

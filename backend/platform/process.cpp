@@ -70,6 +70,7 @@ void RedirectOrFail(const char* path, int flags, int target, int report_fd) {
     RedirectOrFail(null_device, O_WRONLY, STDOUT_FILENO, report_fd);
     dup2(STDOUT_FILENO, STDERR_FILENO);
   }
+  if (options.discard_stderr) RedirectOrFail(null_device, O_WRONLY, STDERR_FILENO, report_fd);
   if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) {
     ChildFail(report_fd, errno);
   }
@@ -158,6 +159,15 @@ std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+int WaitUntilExit(int pid) {
+  int status = 0;
+  while (true) {
+    pid_t done = waitpid(pid, &status, 0);
+    if (done == pid) return DecodeStatus(status);
+    if (done < 0 && errno != EINTR) return -1;
   }
 }
 

@@ -19,6 +19,7 @@ struct SpawnOptions {
   std::string stdout_path;        // standard output and error appended here; empty: /dev/null
                                   // when hidden
   bool hidden = true;             // false: the streams not named above are shared with ours
+  bool discard_stderr = false;    // standard error to /dev/null even when stdout_path is set
   bool search_path = false;
   // The child is killed (SIGKILL) when the thread that started it ends, which for the main
   // thread means when this process ends. Off only for programs that must outlive us (a browser).
@@ -34,6 +35,10 @@ common::Result<int> Spawn(const SpawnOptions& options);
 // Waits for a child of this process to end, at most timeout. Gives its exit status (128 + the
 // signal number when it was killed), or nullopt on time-out.
 std::optional<int> WaitForExit(int pid, std::chrono::milliseconds timeout);
+
+// Waits for a child of this process to end, however long it takes; gives its exit status as
+// WaitForExit does (-1 when it is no child of ours).
+int WaitUntilExit(int pid);
 
 // True once a child of this process has ended; it stays unreaped (its id cannot be reused), so
 // that a later WaitForExit or KillRecordedChildren still finds it.

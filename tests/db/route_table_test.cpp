@@ -44,6 +44,9 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
       {"/files/partnerManagement", 10},
+      {"/database/backup", 6},
+      {"/database/restore", 1},
+      {"/database/clear", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;

@@ -97,6 +97,14 @@ ApiServer::ApiServer() {
 
 ApiClient::ApiClient() { ApiServer::Get(); }
 
+void UsePrivateDatabase(const std::string& name) {
+  ApiServer::Get();
+  if (auto made = CreateDatabaseFromSchema(name); !made.ok())
+    Abort("private database: " + made.error());
+  SwitchDatabase(name);
+  SetAdminPassword();
+}
+
 ApiAnswer ApiClient::Send(const std::string& method, const std::string& path,
                           const std::string& body, const std::string& content_type,
                           const httplib::Headers& extra) {

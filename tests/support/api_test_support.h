@@ -72,6 +72,9 @@ class ApiClient {
 // One client signed in as the super user, shared by the tests of one binary; signs in on first
 // use (a failed sign-in fails the running test and leaves the client without a token).
 ApiClient& SharedAdmin();
+// Moves this test binary onto a database of its own (CreateDatabaseFromSchema, SwitchDatabase),
+// the super user's test password set there too. Call before the suite's first request.
+void UsePrivateDatabase(const std::string& name);
 
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";

@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
+#include "platform/process.h"
 #include "test_paths.h"
 
 namespace testing_support {
@@ -34,6 +36,22 @@ struct TempDirRemover {
     if (!path.empty()) fs::remove_all(path, ignored);
   }
 };
+
+void OpenGorm(const config::MysqlConfig& mysql) {
+  dal::GormOptions gorm;
+  gorm.host = mysql.host;
+  gorm.port = mysql.port;
+  gorm.database = mysql.database;
+  gorm.username = mysql.username;
+  gorm.password = mysql.password;
+  gorm.charset = mysql.charset;
+  gorm.max_open_conns = mysql.max_open_conns;
+  gorm.max_idle_conns = mysql.max_idle_conns;
+  auto db = dal::Gorm::Open(gorm);
+  if (!db.ok()) Abort("open database: " + db.error());
+  if (auto ping = (*db)->Ping(); !ping.ok()) Abort("ping database: " + ping.error());
+  dal::SetGormDb(std::move(*db));
+}
 
 }  // namespace
 
@@ -119,20 +137,7 @@ void InitForTests() {
     const TestEnv& env = TestEnv::Get();
     config::SetData(env.config());
     const config::Config& c = env.config();
-
-    dal::GormOptions gorm;
-    gorm.host = c.mysql.host;
-    gorm.port = c.mysql.port;
-    gorm.database = c.mysql.database;
-    gorm.username = c.mysql.username;
-    gorm.password = c.mysql.password;
-    gorm.charset = c.mysql.charset;
-    gorm.max_open_conns = c.mysql.max_open_conns;
-    gorm.max_idle_conns = c.mysql.max_idle_conns;
-    auto db = dal::Gorm::Open(gorm);
-    if (!db.ok()) Abort("open database: " + db.error());
-    if (auto ping = (*db)->Ping(); !ping.ok()) Abort("ping database: " + ping.error());
-    dal::SetGormDb(std::move(*db));
+    OpenGorm(c.mysql);
 
     auto redis =
         dal::RedisClient::Connect({c.redis.host, c.redis.port, c.redis.database, c.redis.password});
@@ -162,6 +167,35 @@ common::Status RunRootSql(const std::string& socket, const std::string& sql,
     if (more > 0) return common::MakeError(mysql_error(mysql.get()));
   } while (more == 0);
   return common::Ok();
+}
+
+common::Status CreateDatabaseFromSchema(const std::string& name) {
+  const ServersInfo& servers = TestEnv::Get().servers();
+  std::string setup = "DROP DATABASE IF EXISTS `" + name + "`;CREATE DATABASE `" + name +
+                      "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;";
+  for (const char* host : {"127.0.0.1", "localhost"})
+    setup +=
+        "GRANT ALL PRIVILEGES ON `" + name + "`.* TO '" + servers.mysql_user + "'@'" + host + "';";
+  RETURN_IF_ERROR(RunRootSql(servers.mysql_socket, setup));
+  for (const char* file : {"schema.sql", "seed.sql"}) {
+    platform::SpawnOptions client;
+    client.program = "/usr/bin/mariadb";
+    client.args = {"--no-defaults", "--socket=" + servers.mysql_socket, "--user=root",
+                   "--default-character-set=utf8mb4", name};
+    client.stdin_path = SourceDir() + "/db/" + file;
+    auto status = platform::RunAndWait(client, std::chrono::minutes(5));
+    if (!status.ok()) return std::move(status).TakeError();
+    if (*status != 0) return common::MakeError(std::string("loading ") + file + " failed");
+  }
+  return common::Ok();
+}
+
+void SwitchDatabase(const std::string& name) {
+  InitForTests();
+  config::Config settings = config::Data();
+  settings.mysql.database = name;
+  config::SetData(settings);
+  OpenGorm(settings.mysql);
 }
 
 common::Status RunRootSql(const std::string& sql) {

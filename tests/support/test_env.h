@@ -48,6 +48,13 @@ class TestEnv {
 // dal::RedisDb() opened and pinged (no local server is started). Ends the binary on failure.
 void InitForTests();
 
+// A database of the run's server made afresh from db/schema.sql and db/seed.sql and open to the
+// run's user, for suites that empty or replace whole tables and so must not share the common one.
+common::Status CreateDatabaseFromSchema(const std::string& name);
+// Points config::Data() and dal::GormDb() at another database of the run's server (after
+// InitForTests, before the suite's first request).
+void SwitchDatabase(const std::string& name);
+
 // SQL run as the database root through the socket (several statements allowed, results
 // dropped), for what the test user may not do.
 common::Status RunRootSql(const std::string& socket, const std::string& sql,

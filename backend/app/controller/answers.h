@@ -1,7 +1,8 @@
 #pragma once
-// The two plain answers of the handlers, a failure with its reason and a bare success, and the
-// JSON body binding that answers its own failure.
+// The plain answers of the handlers: a failure with its reason, a bare success, the direct
+// answer outside the envelope, and the JSON body binding that answers its own failure.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,15 @@ bool BindJsonOrFail(http::Context& ctx, T& request) {
   auto bound = record::FromJsonText(ctx.Body(), request);
   if (!bound.ok()) Fail(ctx, bound.error());
   return bound.ok();
+}
+
+// The direct answer of the endpoints that answer outside the envelope: exactly "code", "data"
+// and "msg".
+inline void AnswerDirect(http::Context& ctx, int code, nlohmann::ordered_json data,
+                         std::string_view msg) {
+  nlohmann::ordered_json body = {{"code", code}, {"data", std::move(data)}};
+  body["msg"] = std::string(msg);
+  response::WriteJson(ctx, body);
 }
 
 }  // namespace controller

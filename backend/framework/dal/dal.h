@@ -51,6 +51,8 @@ std::string GetMysqlBinDir();
 
 // The program names inside the MySQL and Redis folders.
 inline constexpr const char* kMysqldProgram = "mysqld";
+inline constexpr const char* kMysqlDumpProgram = "mysqldump";
+inline constexpr const char* kMysqlClientProgram = "mysql";
 inline constexpr const char* kRedisServerProgram = "redis-server";
 
 }  // namespace dal

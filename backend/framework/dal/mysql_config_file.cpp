@@ -82,6 +82,32 @@ std::string UpdateMysqlConfigText(std::string_view text, std::string_view mysql_
   });
 }
 
+std::string MysqlClientOptionText(std::string_view password) {
+  std::string text = "[client]\npassword=\"";
+  for (char c : password) {
+    switch (c) {
+      case '\\':
+        text += "\\\\";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      default:
+        text += c;
+    }
+  }
+  return text + "\"\n";
+}
+
 common::Result<std::string> ReadTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return common::MakeError("open " + path + ": " + std::strerror(errno));

@@ -27,6 +27,11 @@ std::string ForwardSlashes(std::string_view path);
 // the text changed. Read and write errors are returned.
 common::Status UpdateMysqlConfigFile(const std::string& file, const std::string& mysql_dir);
 
+// The option file that hands the dump and client tools their password: a [client] group with
+// one quoted password line, so that "#", blanks, quotes and backslashes in it survive, and an
+// empty password still counts as given (the tools never prompt).
+std::string MysqlClientOptionText(std::string_view password);
+
 // Whole-file helpers that report errors as "open <path>: <reason>".
 common::Result<std::string> ReadTextFile(const std::string& path);
 common::Status WriteTextFile(const std::string& path, std::string_view text);

@@ -25,9 +25,7 @@ void Refuse(http::Context& ctx) {
 
 // The direct answer of these endpoints: {"code":200,"data":...,"msg":...}.
 void Answer(http::Context& ctx, nlohmann::ordered_json data, const std::string& msg = "success") {
-  nlohmann::ordered_json body = {{"code", response::kCodeSuccess}, {"data", std::move(data)}};
-  body["msg"] = msg;
-  response::WriteJson(ctx, body);
+  AnswerDirect(ctx, response::kCodeSuccess, std::move(data), msg);
 }
 
 bool HoldsPermission(int64_t user_id, std::string_view perm) {

@@ -31,6 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/custom", 6},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -43,7 +44,10 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  // Every registered row belongs to a family listed above.
+  size_t listed = 0;
+  for (const auto& [family, rows] : expected) listed += rows;
+  EXPECT_EQ(total, listed);
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

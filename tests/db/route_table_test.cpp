@@ -31,6 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/contract", 1},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -39,11 +40,13 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     registered[family.name] += rows;
     total += rows;
   }
+  size_t expected_total = 0;
   for (const auto& [family, rows] : expected) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
+    expected_total += rows;
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  EXPECT_EQ(total, expected_total) << "a registered family is missing from the table";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -31,6 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/contract", 1},
       {"/files/custom", 6},
   };
   std::map<std::string, size_t> registered;
@@ -40,14 +41,13 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     registered[family.name] += rows;
     total += rows;
   }
+  size_t expected_total = 0;
   for (const auto& [family, rows] : expected) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
+    expected_total += rows;
   }
-  // Every registered row belongs to a family listed above.
-  size_t listed = 0;
-  for (const auto& [family, rows] : expected) listed += rows;
-  EXPECT_EQ(total, listed);
+  EXPECT_EQ(total, expected_total) << "a registered family is missing from the table";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -1,0 +1,20 @@
+#pragma once
+// Handlers of the contract routes below "/files/contract".
+
+#include <vector>
+
+#include "app/router/route_row.h"
+#include "framework/http/context.h"
+
+namespace controller {
+
+class ContractController {
+ public:
+  void List(http::Context& ctx);
+};
+
+}  // namespace controller
+
+namespace router {
+std::vector<RouteRow> FilesContractRoutes();
+}  // namespace router

@@ -1,0 +1,39 @@
+#pragma once
+// Contracts: the one filter builder of every contract list, count, export and chart, and the
+// paged list.
+//
+//   service::ContractService service(*dal::GormDb());
+//   auto query = service.BuildContractQuery(request);   // filters only: add order, grouping, page
+//   auto total = query.Count();
+
+#include <cstdint>
+
+#include "app/dto/files/contract_list_request.h"
+#include "app/model/files/contract.h"
+#include "app/service/list_support.h"
+#include "common/result.h"
+#include "framework/dal/executor.h"
+#include "framework/dal/query.h"
+
+namespace service {
+
+class ContractService {
+ public:
+  explicit ContractService(dal::Executor& db) : db_(db) {}
+
+  // A query on contract with every filter of the request applied, unexecuted and without order,
+  // grouping, column list or page. A non-empty keyword searches number and name and replaces
+  // every other filter; the selections restrict to their ids in both modes.
+  dal::Query<model::Contract> BuildContractQuery(const dto::ContractListRequest& request) const;
+
+  // The filtered contracts by id. With empty or "all" selections: the count of every match, then
+  // (paging) one page; "all" then counts the rows read. With an id list: every listed match,
+  // unpaged, counted as read. A failed count or read is an error, never an empty page.
+  common::Result<ListPage<model::Contract>> GetContractList(
+      bool paging, const dto::ContractListRequest& request) const;
+
+ private:
+  dal::Executor& db_;
+};
+
+}  // namespace service

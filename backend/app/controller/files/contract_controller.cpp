@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/controller/answers.h"
+#include "app/controller/files/contract_statistics_controller.h"
 #include "app/dto/files/contract_list_request.h"
 #include "app/service/files/contract_service.h"
 #include "framework/dal/gorm.h"
@@ -34,12 +35,14 @@ namespace router {
 
 std::vector<RouteRow> FilesContractRoutes() {
   using controller::ContractController;
-  return {
+  std::vector<RouteRow> rows = {
       {"GET",
        "/files/contract/list",
        Bind(&ContractController::List),
        {PermGate({"files:contract:list"})}},
   };
+  for (auto& row : FilesContractStatisticsRoutes()) rows.push_back(std::move(row));
+  return rows;
 }
 
 }  // namespace router

@@ -51,6 +51,11 @@ int Weight(std::string_view level) {
 
 }  // namespace
 
+datetime::Date LocalToday() {
+  const datetime::Date now = datetime::Date::Now();
+  return datetime::Date::FromLocal(now.Year(), now.Month(), now.Day());
+}
+
 int64_t DashboardWindow(const std::optional<std::string>& days) {
   if (!days || days->empty()) return kDefaultDashboardDays;
   int64_t value = 0;

@@ -14,6 +14,9 @@
 
 namespace service {
 
+// Today's date in the server's zone, at local midnight.
+datetime::Date LocalToday();
+
 // The dashboard's window in days: a decimal integer above 0, else 30.
 inline constexpr int64_t kDefaultDashboardDays = 30;
 int64_t DashboardWindow(const std::optional<std::string>& days);

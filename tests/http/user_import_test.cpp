@@ -19,6 +19,7 @@
 #include "framework/record/record.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
+#include "support/workbook_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using testing_support::CreateUser;
 using testing_support::UniqueName;
 
 constexpr const char* kXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-using Sheet = std::vector<std::vector<std::string>>;
+using testing_support::Sheet;
 
 struct StoredUser {
   int64_t user_id = 0;
@@ -69,47 +70,6 @@ void DeleteUsersNamed(const std::vector<std::string>& names) {
         dal::GormDb()->Exec("DELETE FROM sys_user WHERE user_name = ?", dal::MakeArgs(name)).ok());
 }
 
-std::string TempPath(const std::string& stem) {
-  return testing_support::TestEnv::Get().temp_dir() + "/" + UniqueName(stem) + ".xlsx";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// A workbook with one sheet; sheet[i] is sheet row i + 1, and an empty row writes no cell.
-std::string Workbook(const Sheet& sheet) {
-  const std::string path = TempPath("import_");
-  lxw_workbook* book = workbook_new(path.c_str());
-  lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
-  for (size_t r = 0; r < sheet.size(); ++r)
-    for (size_t c = 0; c < sheet[r].size(); ++c)
-      worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                             sheet[r][c].c_str(), nullptr);
-  EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
-  std::string bytes = ReadFile(path);
-  fs::remove(path);
-  return bytes;
-}
-
-excel::Rows ReadWorkbook(const std::string& bytes) {
-  const std::string path = TempPath("export_");
-  std::ofstream(path, std::ios::binary) << bytes;
-  auto book = excel::Workbook::Open(path);
-  EXPECT_TRUE(book.ok()) << book.error();
-  excel::Rows rows;
-  if (book.ok()) {
-    auto read = book->ReadRows(0);
-    EXPECT_TRUE(read.ok()) << read.error();
-    if (read.ok()) rows = std::move(*read);
-  }
-  fs::remove(path);
-  return rows;
-}
-
 class UserWorkbook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -124,7 +84,9 @@ class UserWorkbook : public ::testing::Test {
   static ApiAnswer Import(ApiClient& client, const std::string& bytes) {
     return client.PostFile("/system/user/importData", "file", "users.xlsx", bytes, kXlsx);
   }
-  static ApiAnswer Import(const Sheet& sheet) { return Import(*admin_, Workbook(sheet)); }
+  static ApiAnswer Import(const Sheet& sheet) {
+    return Import(*admin_, testing_support::WorkbookBytes(sheet));
+  }
 
   static ApiClient* admin_;
 };
@@ -247,7 +209,7 @@ TEST_F(UserWorkbook, UnusableWorkbooksAreRefused) {
   EXPECT_EQ(not_a_workbook.code(), 500);
   EXPECT_EQ(not_a_workbook.msg().find('<'), std::string::npos) << not_a_workbook.msg();
   ApiAnswer no_file = admin_->PostFile("/system/user/importData", "upload", "users.xlsx",
-                                       Workbook({{"用户账号"}}), kXlsx);
+                                       testing_support::WorkbookBytes({{"用户账号"}}), kXlsx);
   EXPECT_EQ(no_file.code(), 500);
   EXPECT_EQ(no_file.msg(), "http: no such file");
   // The stored request files are gone on every path.
@@ -274,7 +236,7 @@ TEST_F(UserWorkbook, AnExportedWorkbookImportsAgain) {
   ASSERT_FALSE(exported.json.is_object()) << exported.body;
   EXPECT_TRUE(std::regex_search(exported.headers.find("Content-Disposition")->second,
                                 std::regex(R"(user_\d{13}\.xlsx)")));
-  excel::Rows rows = ReadWorkbook(exported.body);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(exported.body);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (excel::Row{"用户账号", "用户昵称", "性别", "手机号码", "用户邮箱", "账号状态",
                                  "备注", "最后登录IP", "最后登录时间", "创建时间"}));
@@ -316,7 +278,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
   ApiAnswer tpl = nobody.PostForm("/system/user/export", {{"isTemplate", "true"}});
   ASSERT_EQ(tpl.status, 200);
   ASSERT_FALSE(tpl.json.is_object()) << tpl.body;
-  excel::Rows rows = ReadWorkbook(tpl.body);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(tpl.body);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (excel::Row{"用户账号", "用户昵称", "性别", "手机号码", "用户邮箱", "备注"}));
   EXPECT_EQ(excel::CellAt(rows[1], 0), "test1");
@@ -334,7 +296,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
 
 TEST_F(UserWorkbook, ConcurrentImportsOfOneNameStoreItOnce) {
   const std::string name = UniqueName("imp_race_");
-  const std::string bytes = Workbook({{"用户账号", "用户昵称"}, {name, "n"}});
+  const std::string bytes = testing_support::WorkbookBytes({{"用户账号", "用户昵称"}, {name, "n"}});
   constexpr int kRequests = 12;
   std::atomic<int> succeeded{0};
   std::vector<std::thread> threads;

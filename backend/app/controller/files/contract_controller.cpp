@@ -4,6 +4,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/files/contract_statistics_controller.h"
+#include "app/controller/files/contract_workbook_controller.h"
 #include "app/dto/files/contract_list_request.h"
 #include "app/service/files/contract_service.h"
 #include "framework/dal/gorm.h"
@@ -42,6 +43,7 @@ std::vector<RouteRow> FilesContractRoutes() {
        {PermGate({"files:contract:list"})}},
   };
   for (auto& row : FilesContractStatisticsRoutes()) rows.push_back(std::move(row));
+  for (auto& row : FilesContractWorkbookRoutes()) rows.push_back(std::move(row));
   return rows;
 }
 

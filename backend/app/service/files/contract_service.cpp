@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/dal/crud.h"
+
 namespace service {
 namespace {
 
@@ -120,6 +122,43 @@ common::Result<ListPage<model::Contract>> ContractService::GetContractList(
   page.rows = std::move(*rows);
   if (counted_as_read) page.total = static_cast<int64_t>(page.rows.size());
   return page;
+}
+
+common::Status ContractService::CreateContractAttachment(int64_t contract_id,
+                                                         const std::string& file_path) const {
+  model::ContractAttachment row;
+  row.contract_id = contract_id;
+  row.file_path = file_path;
+  auto inserted = dal::Insert(db_, row);
+  if (!inserted.ok()) return std::move(inserted).TakeError();
+  return common::Ok();
+}
+
+common::Result<std::vector<model::ContractAttachment>>
+ContractService::GetContractAttachmentsByContractId(int64_t contract_id) const {
+  return dal::Query<model::ContractAttachment>(db_)
+      .Where("contract_id = ?", dal::MakeArgs(contract_id))
+      .Find();
+}
+
+common::Result<model::ContractAttachment> ContractService::GetContractAttachmentById(
+    int64_t id) const {
+  return dal::FindByKey<model::ContractAttachment>(db_, id);
+}
+
+common::Status ContractService::DeleteContractAttachmentById(int64_t id) const {
+  auto deleted = dal::DeleteByKey<model::ContractAttachment>(db_, id);
+  if (!deleted.ok()) return std::move(deleted).TakeError();
+  return common::Ok();
+}
+
+common::Result<int64_t> ContractService::CountContractAttachmentsByPath(
+    const std::string& file_path) const {
+  // The column compares without case; the binary test keeps the count to this exact name.
+  return dal::Query<model::ContractAttachment>(db_)
+      .Where("file_path = ? AND CAST(file_path AS BINARY) = CAST(? AS BINARY)",
+             dal::MakeArgs(file_path, file_path))
+      .Count();
 }
 
 }  // namespace service

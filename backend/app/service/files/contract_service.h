@@ -7,9 +7,12 @@
 //   auto total = query.Count();
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/dto/files/contract_list_request.h"
 #include "app/model/files/contract.h"
+#include "app/model/files/contract_attachment.h"
 #include "app/service/list_support.h"
 #include "common/result.h"
 #include "framework/dal/executor.h"
@@ -31,6 +34,17 @@ class ContractService {
   // unpaged, counted as read. A failed count or read is an error, never an empty page.
   common::Result<ListPage<model::Contract>> GetContractList(
       bool paging, const dto::ContractListRequest& request) const;
+
+  // Attachment rows.
+  common::Status CreateContractAttachment(int64_t contract_id, const std::string& file_path) const;
+  // The contract's rows in the database's order.
+  common::Result<std::vector<model::ContractAttachment>> GetContractAttachmentsByContractId(
+      int64_t contract_id) const;
+  // The row, or "record not found".
+  common::Result<model::ContractAttachment> GetContractAttachmentById(int64_t id) const;
+  common::Status DeleteContractAttachmentById(int64_t id) const;
+  // Rows naming exactly this stored path.
+  common::Result<int64_t> CountContractAttachmentsByPath(const std::string& file_path) const;
 
  private:
   dal::Executor& db_;

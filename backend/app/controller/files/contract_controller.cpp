@@ -30,6 +30,19 @@ void ContractController::List(http::Context& ctx) {
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
 }
 
+void ContractController::GetHtbhAutoSet(http::Context& ctx) {
+  std::string suggestion = Reader().GetHtbhAutoSet(ctx.Query("Isadd").value_or(""));
+  response::Response::NewSuccess().SetData("data", suggestion).Json(ctx);
+}
+
+void ContractController::Detail(http::Context& ctx) {
+  int64_t id = 0;
+  if (!record::ParseInteger(ctx.Param("id"), id).ok()) return Fail(ctx, "无效的合同ID");
+  auto contract = Reader().GetContractById(id);
+  if (!contract.ok()) return Fail(ctx, contract.error());
+  response::Response::NewSuccess().SetData("data", *contract).Json(ctx);
+}
+
 void ContractController::UploadContractAttachment(http::Context& ctx) {
   const httplib::MultipartFormData* part = ctx.FormFile("file");
   if (part == nullptr) return Fail(ctx, "http: no such file");
@@ -72,6 +85,14 @@ std::vector<RouteRow> FilesContractRoutes() {
        "/files/contract/list",
        Bind(&ContractController::List),
        {PermGate({"files:contract:list"})}},
+      {"GET",
+       "/files/contract/getHtbhAutoSet",
+       Bind(&ContractController::GetHtbhAutoSet),
+       {PermGate({"files:contract:add", "files:contract:addcopy", "files:contract:edit"})}},
+      {"GET",
+       "/files/contract/:id",
+       Bind(&ContractController::Detail),
+       {PermGate({"files:contract:view", "files:contract:edit", "files:contract:print"})}},
       {"POST",
        "/files/contract/uploadAttachment",
        Bind(&ContractController::UploadContractAttachment),

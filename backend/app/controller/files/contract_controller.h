@@ -11,6 +11,8 @@ namespace controller {
 class ContractController {
  public:
   void List(http::Context& ctx);
+  void GetHtbhAutoSet(http::Context& ctx);
+  void Detail(http::Context& ctx);
   void UploadContractAttachment(http::Context& ctx);
   void GetContractAttachments(http::Context& ctx);
   void DeleteContractAttachment(http::Context& ctx);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/system/base_set.h"
+#include "app/service/files/record_number.h"
 #include "framework/dal/crud.h"
 
 namespace service {
@@ -52,6 +54,14 @@ constexpr RangeFilter kRangeFilters[] = {
 };
 
 std::string Contains(const std::string& value) { return "%" + value + "%"; }
+
+// The first row, or the zero record when there is none.
+common::Result<model::Contract> FirstOrZero(const dal::Query<model::Contract>& query) {
+  auto found = query.First();
+  if (found.ok()) return std::move(*found);
+  if (found.error() == dal::kRecordNotFound) return model::Contract{};
+  return std::move(found).TakeError();
+}
 
 bool IsIdList(std::string_view selections) { return !selections.empty() && selections != "all"; }
 
@@ -122,6 +132,17 @@ common::Result<ListPage<model::Contract>> ContractService::GetContractList(
   page.rows = std::move(*rows);
   if (counted_as_read) page.total = static_cast<int64_t>(page.rows.size());
   return page;
+}
+
+std::string ContractService::GetHtbhAutoSet(std::string_view isadd) const {
+  bool asked = false;
+  if (!record::ValueTraits<bool>::FromText(isadd, asked).ok()) asked = false;
+  if (!asked && !model::GetBaseSetOrEmpty(db_).htid_add) return "";
+  return SuggestDailyNumber(db_, model::Contract::TableName(), "htbh", "HT-");
+}
+
+common::Result<model::Contract> ContractService::GetContractById(int64_t id) const {
+  return FirstOrZero(dal::Query<model::Contract>(db_).Where("id = ?", dal::MakeArgs(id)));
 }
 
 common::Status ContractService::CreateContractAttachment(int64_t contract_id,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dto/files/contract_list_request.h"
@@ -34,6 +35,12 @@ class ContractService {
   // unpaged, counted as read. A failed count or read is an error, never an empty page.
   common::Result<ListPage<model::Contract>> GetContractList(
       bool paging, const dto::ContractListRequest& request) const;
+
+  // The next number of the day when automatic numbering is on (the settings row) or isadd reads
+  // as true; otherwise the empty text.
+  std::string GetHtbhAutoSet(std::string_view isadd) const;
+  // The zero record when there is none.
+  common::Result<model::Contract> GetContractById(int64_t id) const;
 
   // Attachment rows.
   common::Status CreateContractAttachment(int64_t contract_id, const std::string& file_path) const;

@@ -1,12 +1,17 @@
 #include "app/controller/files/contract_controller.h"
 
 #include <string>
+#include <vector>
 
 #include "app/controller/answers.h"
 #include "app/dto/files/contract_list_request.h"
+#include "app/dto/files/contract_save_request.h"
+#include "app/service/common/path_rules.h"
 #include "app/service/files/contract_attachment_files.h"
 #include "app/service/files/contract_service.h"
+#include "common/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
+#include "framework/log/log.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"
 
@@ -19,6 +24,44 @@ common::Status BindForm(const http::Context& ctx, T& request) {
 }
 
 service::ContractService Reader() { return service::ContractService(*dal::GormDb()); }
+
+template <class Body>
+common::Status InTransaction(Body&& body) {
+  return dal::WithTransaction(*dal::GormDb(), [&](dal::Transaction& tx) {
+    service::ContractService service(tx);
+    return body(service);
+  });
+}
+
+std::vector<std::string> UrlsOf(const std::vector<dto::FileListItem>& items) {
+  std::vector<std::string> urls;
+  urls.reserve(items.size());
+  for (const auto& item : items) urls.push_back(item.url);
+  return urls;
+}
+
+std::string DuplicateOnCreate(const std::string& htbh) {
+  return "新增合同失败！该合同编号：" + htbh + " 已经存在！";
+}
+
+std::string DuplicateOnUpdate(const std::string& htbh) {
+  return "合同编号 " + htbh + " 已被其他记录使用";
+}
+
+// Records the stored files of the copied contract for the new one; no file is copied.
+void RecordCopiedAttachments(int64_t contract_id, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    common::Status saved =
+        service::AttachmentFileName(path).empty()
+            ? common::Status(common::MakeError(std::string(service::kIllegalFilePath)))
+            : service::SaveBusinessContractAttachment(*dal::GormDb(), contract_id, path);
+    if (!saved.ok()) {
+      logging::Line("--复制新增保存已有附件记录失败: contractID=" + std::to_string(contract_id) +
+                    ", filePath=" + path + ", err=" + saved.error());
+    }
+  }
+}
 
 }  // namespace
 
@@ -41,6 +84,69 @@ void ContractController::Detail(http::Context& ctx) {
   auto contract = Reader().GetContractById(id);
   if (!contract.ok()) return Fail(ctx, contract.error());
   response::Response::NewSuccess().SetData("data", *contract).Json(ctx);
+}
+
+void ContractController::Create(http::Context& ctx) {
+  dto::CreateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto existing = Reader().GetContractByHtbh(request.htbh);
+  if (!existing.ok()) return Fail(ctx, existing.error());
+  if (existing->id > 0) return Fail(ctx, DuplicateOnCreate(request.htbh));
+  // Made before the insert, so that a folder that cannot be made leaves no contract behind.
+  if (!request.file_list.empty()) {
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
+      return Fail(ctx, folder.error());
+  }
+  int64_t id = 0;
+  auto created = InTransaction([&](auto& service) -> common::Status {
+    auto inserted = service.CreateContract(request);
+    if (!inserted.ok()) return std::move(inserted).TakeError();
+    id = *inserted;
+    return common::Ok();
+  });
+  if (!created.ok()) {
+    // A second writer of the same number passed the check at the same time.
+    if (service::IsDuplicateKeyError(created.error()))
+      return Fail(ctx, DuplicateOnCreate(request.htbh));
+    return Fail(ctx, created.error());
+  }
+  utils::WriteOperLog(ctx, "新增合同资料[" + request.htbh + "_" + request.htmc + "]",
+                      utils::kBusinessInsert);
+  if (!request.file_list.empty()) {
+    auto moved =
+        service::HandleBusinessContractAttachments(*dal::GormDb(), id, UrlsOf(request.file_list));
+    if (!moved.ok()) return Fail(ctx, moved.error());
+  }
+  RecordCopiedAttachments(id, request.existing_attachments);
+  Succeed(ctx);
+}
+
+void ContractController::Update(http::Context& ctx) {
+  dto::CreateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto others = Reader().CountOtherContractsWithHtbh(request.htbh, request.id);
+  if (!others.ok()) return Fail(ctx, others.error());
+  if (*others > 0) return Fail(ctx, DuplicateOnUpdate(request.htbh));
+  if (!request.file_list.empty()) {
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
+      return Fail(ctx, folder.error());
+  }
+  auto updated = InTransaction([&](auto& service) { return service.UpdateContract(request); });
+  if (!updated.ok()) {
+    if (service::IsDuplicateKeyError(updated.error()))
+      return Fail(ctx, DuplicateOnUpdate(request.htbh));
+    return Fail(ctx, updated.error());
+  }
+  utils::WriteOperLog(ctx, "修改合同资料[" + request.htbh + "_" + request.htmc + "]",
+                      utils::kBusinessUpdate);
+  if (!request.file_list.empty()) {
+    auto moved = service::HandleBusinessContractAttachments(*dal::GormDb(), request.id,
+                                                            UrlsOf(request.file_list));
+    if (!moved.ok()) return Fail(ctx, moved.error());
+  }
+  response::Response::NewSuccess().SetMsg("修改成功").Json(ctx);
 }
 
 void ContractController::UploadContractAttachment(http::Context& ctx) {
@@ -89,10 +195,18 @@ std::vector<RouteRow> FilesContractRoutes() {
        "/files/contract/getHtbhAutoSet",
        Bind(&ContractController::GetHtbhAutoSet),
        {PermGate({"files:contract:add", "files:contract:addcopy", "files:contract:edit"})}},
+      {"POST",
+       "/files/contract/addContract",
+       Bind(&ContractController::Create),
+       {PermGate({"files:contract:add", "files:contract:addcopy"})}},
       {"GET",
        "/files/contract/:id",
        Bind(&ContractController::Detail),
        {PermGate({"files:contract:view", "files:contract:edit", "files:contract:print"})}},
+      {"POST",
+       "/files/contract/updateContract",
+       Bind(&ContractController::Update),
+       {PermGate({"files:contract:edit"})}},
       {"POST",
        "/files/contract/uploadAttachment",
        Bind(&ContractController::UploadContractAttachment),

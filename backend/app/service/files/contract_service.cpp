@@ -63,6 +63,16 @@ common::Result<model::Contract> FirstOrZero(const dal::Query<model::Contract>& q
   return std::move(found).TakeError();
 }
 
+// The five record kinds that follow a contract by its number, in the order they are changed.
+constexpr std::string_view kLinkedTables[] = {"payment_history", "contract_execution",
+                                              "contract_amendment", "contract_breach",
+                                              "contract_claim"};
+
+struct NumberRow {
+  std::string htbh;
+};
+BOOST_DESCRIBE_STRUCT(NumberRow, (), (htbh))
+
 bool IsIdList(std::string_view selections) { return !selections.empty() && selections != "all"; }
 
 void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
@@ -87,6 +97,8 @@ void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
 }
 
 }  // namespace
+
+bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
 
 dal::Query<model::Contract> ContractService::BuildContractQuery(const Request& request) const {
   dal::Query<model::Contract> query(db_);
@@ -143,6 +155,40 @@ std::string ContractService::GetHtbhAutoSet(std::string_view isadd) const {
 
 common::Result<model::Contract> ContractService::GetContractById(int64_t id) const {
   return FirstOrZero(dal::Query<model::Contract>(db_).Where("id = ?", dal::MakeArgs(id)));
+}
+
+common::Result<model::Contract> ContractService::GetContractByHtbh(const std::string& htbh) const {
+  return FirstOrZero(dal::Query<model::Contract>(db_).Where("htbh = ?", dal::MakeArgs(htbh)));
+}
+
+common::Result<int64_t> ContractService::CountOtherContractsWithHtbh(const std::string& htbh,
+                                                                     int64_t id) const {
+  return dal::Query<model::Contract>(db_)
+      .Where("htbh = ? AND id != ?", dal::MakeArgs(htbh, id))
+      .Count();
+}
+
+common::Result<int64_t> ContractService::CreateContract(const dto::SaveContract& save) const {
+  model::Contract row = save;
+  row.id = 0;
+  RETURN_IF_ERROR(dal::Insert(db_, row));
+  return row.id;
+}
+
+common::Status ContractService::UpdateContract(const dto::SaveContract& save) const {
+  auto stored = dal::Select<NumberRow>(db_, "SELECT htbh FROM contract WHERE id = ? FOR UPDATE",
+                                       dal::MakeArgs(save.id));
+  if (!stored.ok()) return std::move(stored).TakeError();
+  if (stored->empty()) return common::MakeError(std::string(kContractMissing));
+  const model::Contract& row = save;
+  RETURN_IF_ERROR(dal::UpdateRecord(db_, row, save.id));
+  const std::string& old_htbh = stored->front().htbh;
+  if (old_htbh == save.htbh) return common::Ok();
+  for (std::string_view table : kLinkedTables) {
+    RETURN_IF_ERROR(db_.Exec("UPDATE " + std::string(table) + " SET htbh = ? WHERE htbh = ?",
+                             dal::MakeArgs(save.htbh, old_htbh)));
+  }
+  return common::Ok();
 }
 
 common::Status ContractService::CreateContractAttachment(int64_t contract_id,

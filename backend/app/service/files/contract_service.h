@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dto/files/contract_list_request.h"
+#include "app/dto/files/contract_save_request.h"
 #include "app/model/files/contract.h"
 #include "app/model/files/contract_attachment.h"
 #include "app/service/list_support.h"
@@ -20,6 +21,11 @@
 #include "framework/dal/query.h"
 
 namespace service {
+
+inline constexpr std::string_view kContractMissing = "合同不存在";
+
+// Whether a database error is the refusal of a second row with the same unique key.
+bool IsDuplicateKeyError(std::string_view error);
 
 class ContractService {
  public:
@@ -41,6 +47,20 @@ class ContractService {
   std::string GetHtbhAutoSet(std::string_view isadd) const;
   // The zero record when there is none.
   common::Result<model::Contract> GetContractById(int64_t id) const;
+  // The contract numbered exactly htbh (byte for byte); the zero record when there is none.
+  common::Result<model::Contract> GetContractByHtbh(const std::string& htbh) const;
+  // Contracts other than id numbered exactly htbh.
+  common::Result<int64_t> CountOtherContractsWithHtbh(const std::string& htbh, int64_t id) const;
+
+  // The writes below are meant to run inside one transaction that the handler opens
+  // (dal::WithTransaction), so that a failure leaves nothing behind.
+
+  // Inserts every field but the id, which the database assigns; gives the new id.
+  common::Result<int64_t> CreateContract(const dto::SaveContract& save) const;
+  // Rewrites every column of the contract save.id. The number stored in the row, read under a
+  // lock, decides the rename in the linked records: "oldHtbh" plays no part, so a wrong one can
+  // neither orphan nor capture linked rows. An id without a row fails with kContractMissing.
+  common::Status UpdateContract(const dto::SaveContract& save) const;
 
   // Attachment rows.
   common::Status CreateContractAttachment(int64_t contract_id, const std::string& file_path) const;

@@ -10,6 +10,7 @@
 #include "app/model/files/contract.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
+#include "support/admin_suite.h"
 #include "support/api_test_support.h"
 
 namespace {
@@ -32,11 +33,10 @@ int64_t InsertContract(Fill&& fill) {
 }
 
 // Four contracts that differ in every filtered column; the prefix keeps other tests' rows out.
-class ContractList : public ::testing::Test {
+class ContractList : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
     prefix_ = UniqueName("CL");
     const std::string& p = prefix_;
     a_ = InsertContract([&](model::Contract& c) {
@@ -75,10 +75,6 @@ class ContractList : public ::testing::Test {
       c.htzt = "已完成";
     });
   }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
 
   static std::string AllIds() {
     return std::to_string(a_) + "," + std::to_string(b_) + "," + std::to_string(c_) + "," +
@@ -105,7 +101,7 @@ class ContractList : public ::testing::Test {
   static void RunCases(const std::string& front, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.query);
-      ApiAnswer answer = admin_->Get("/files/contract/list?" + front + c.query);
+      ApiAnswer answer = admin().Get("/files/contract/list?" + front + c.query);
       ASSERT_EQ(answer.code(), 200) << answer.body;
       ASSERT_TRUE(answer.json["rows"].is_array());
       EXPECT_EQ(Letters(answer.json["rows"]), c.expected);
@@ -113,12 +109,10 @@ class ContractList : public ::testing::Test {
     }
   }
 
-  static ApiClient* admin_;
   static std::string prefix_;
   static int64_t a_, b_, c_, d_;
 };
 
-ApiClient* ContractList::admin_ = nullptr;
 std::string ContractList::prefix_;
 int64_t ContractList::a_ = 0;
 int64_t ContractList::b_ = 0;
@@ -185,7 +179,7 @@ TEST_F(ContractList, PagesInIdOrderAndCountEveryMatch) {
 }
 
 TEST_F(ContractList, RowsCarryTheColumnKeysExactAmountsAndNullDates) {
-  ApiAnswer answer = admin_->Get(
+  ApiAnswer answer = admin().Get(
       "/files/contract/list?pageNum=1&pageSize=10&seachModle=2&htbh=" + prefix_ + "-abc-4");
   ASSERT_EQ(answer.code(), 200) << answer.body;
   EXPECT_EQ(answer.msg(), "成功");
@@ -202,7 +196,7 @@ TEST_F(ContractList, RowsCarryTheColumnKeysExactAmountsAndNullDates) {
   EXPECT_FALSE(row.contains("moneyType"));
 
   ApiAnswer other =
-      admin_->Get("/files/contract/list?pageNum=1&pageSize=10&keyword=" + prefix_ + "-HT-1");
+      admin().Get("/files/contract/list?pageNum=1&pageSize=10&keyword=" + prefix_ + "-HT-1");
   ASSERT_EQ(other.code(), 200) << other.body;
   ASSERT_GE(other.json["rows"].size(), 1u);
   EXPECT_EQ(other.json["rows"][0]["htje"], "100.5");
@@ -213,7 +207,7 @@ TEST_F(ContractList, RowsCarryTheColumnKeysExactAmountsAndNullDates) {
 TEST_F(ContractList, UnboundQueriesAreRefused) {
   for (const char* query : {"pageNum=x", "pageSize=1.5", "isTemplate=yes"}) {
     SCOPED_TRACE(query);
-    ApiAnswer answer = admin_->Get(std::string("/files/contract/list?") + query);
+    ApiAnswer answer = admin().Get(std::string("/files/contract/list?") + query);
     EXPECT_EQ(answer.code(), 500) << answer.body;
     EXPECT_NE(answer.msg().find("invalid syntax"), std::string::npos) << answer.msg();
     EXPECT_FALSE(answer.json.contains("rows"));
@@ -229,7 +223,7 @@ TEST_F(ContractList, FailedReadIsAnsweredAsFailure) {
                           dal::MakeArgs(htbh, htbh));
   ASSERT_TRUE(inserted.ok()) << inserted.error();
   ApiAnswer answer =
-      admin_->Get("/files/contract/list?pageNum=1&pageSize=10&seachModle=2&htbh=" + htbh);
+      admin().Get("/files/contract/list?pageNum=1&pageSize=10&seachModle=2&htbh=" + htbh);
   auto removed = dal::GormDb()->Exec("DELETE FROM contract WHERE htbh = ?", dal::MakeArgs(htbh));
   ASSERT_TRUE(removed.ok()) << removed.error();
   EXPECT_EQ(answer.code(), 500) << answer.body;

@@ -11,6 +11,13 @@ namespace controller {
 class ContractController {
  public:
   void List(http::Context& ctx);
+  void GetHtbhAutoSet(http::Context& ctx);
+  void Detail(http::Context& ctx);
+  void Create(http::Context& ctx);
+  void Update(http::Context& ctx);
+  void UploadContractAttachment(http::Context& ctx);
+  void GetContractAttachments(http::Context& ctx);
+  void DeleteContractAttachment(http::Context& ctx);
 };
 
 }  // namespace controller

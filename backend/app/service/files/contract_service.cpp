@@ -4,6 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/system/base_set.h"
+#include "app/service/files/record_number.h"
+#include "framework/dal/crud.h"
+
 namespace service {
 namespace {
 
@@ -51,6 +55,24 @@ constexpr RangeFilter kRangeFilters[] = {
 
 std::string Contains(const std::string& value) { return "%" + value + "%"; }
 
+// The first row, or the zero record when there is none.
+common::Result<model::Contract> FirstOrZero(const dal::Query<model::Contract>& query) {
+  auto found = query.First();
+  if (found.ok()) return std::move(*found);
+  if (found.error() == dal::kRecordNotFound) return model::Contract{};
+  return std::move(found).TakeError();
+}
+
+// The five record kinds that follow a contract by its number, in the order they are changed.
+constexpr std::string_view kLinkedTables[] = {"payment_history", "contract_execution",
+                                              "contract_amendment", "contract_breach",
+                                              "contract_claim"};
+
+struct NumberRow {
+  std::string htbh;
+};
+BOOST_DESCRIBE_STRUCT(NumberRow, (), (htbh))
+
 bool IsIdList(std::string_view selections) { return !selections.empty() && selections != "all"; }
 
 void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
@@ -75,6 +97,8 @@ void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
 }
 
 }  // namespace
+
+bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
 
 dal::Query<model::Contract> ContractService::BuildContractQuery(const Request& request) const {
   dal::Query<model::Contract> query(db_);
@@ -120,6 +144,88 @@ common::Result<ListPage<model::Contract>> ContractService::GetContractList(
   page.rows = std::move(*rows);
   if (counted_as_read) page.total = static_cast<int64_t>(page.rows.size());
   return page;
+}
+
+std::string ContractService::GetHtbhAutoSet(std::string_view isadd) const {
+  bool asked = false;
+  if (!record::ValueTraits<bool>::FromText(isadd, asked).ok()) asked = false;
+  if (!asked && !model::GetBaseSetOrEmpty(db_).htid_add) return "";
+  return SuggestDailyNumber(db_, model::Contract::TableName(), "htbh", "HT-");
+}
+
+common::Result<model::Contract> ContractService::GetContractById(int64_t id) const {
+  return FirstOrZero(dal::Query<model::Contract>(db_).Where("id = ?", dal::MakeArgs(id)));
+}
+
+common::Result<model::Contract> ContractService::GetContractByHtbh(const std::string& htbh) const {
+  return FirstOrZero(dal::Query<model::Contract>(db_).Where("htbh = ?", dal::MakeArgs(htbh)));
+}
+
+common::Result<int64_t> ContractService::CountOtherContractsWithHtbh(const std::string& htbh,
+                                                                     int64_t id) const {
+  return dal::Query<model::Contract>(db_)
+      .Where("htbh = ? AND id != ?", dal::MakeArgs(htbh, id))
+      .Count();
+}
+
+common::Result<int64_t> ContractService::CreateContract(const dto::SaveContract& save) const {
+  model::Contract row = save;
+  row.id = 0;
+  RETURN_IF_ERROR(dal::Insert(db_, row));
+  return row.id;
+}
+
+common::Status ContractService::UpdateContract(const dto::SaveContract& save) const {
+  auto stored = dal::Select<NumberRow>(db_, "SELECT htbh FROM contract WHERE id = ? FOR UPDATE",
+                                       dal::MakeArgs(save.id));
+  if (!stored.ok()) return std::move(stored).TakeError();
+  if (stored->empty()) return common::MakeError(std::string(kContractMissing));
+  const model::Contract& row = save;
+  RETURN_IF_ERROR(dal::UpdateRecord(db_, row, save.id));
+  const std::string& old_htbh = stored->front().htbh;
+  if (old_htbh == save.htbh) return common::Ok();
+  for (std::string_view table : kLinkedTables) {
+    RETURN_IF_ERROR(db_.Exec("UPDATE " + std::string(table) + " SET htbh = ? WHERE htbh = ?",
+                             dal::MakeArgs(save.htbh, old_htbh)));
+  }
+  return common::Ok();
+}
+
+common::Status ContractService::CreateContractAttachment(int64_t contract_id,
+                                                         const std::string& file_path) const {
+  model::ContractAttachment row;
+  row.contract_id = contract_id;
+  row.file_path = file_path;
+  auto inserted = dal::Insert(db_, row);
+  if (!inserted.ok()) return std::move(inserted).TakeError();
+  return common::Ok();
+}
+
+common::Result<std::vector<model::ContractAttachment>>
+ContractService::GetContractAttachmentsByContractId(int64_t contract_id) const {
+  return dal::Query<model::ContractAttachment>(db_)
+      .Where("contract_id = ?", dal::MakeArgs(contract_id))
+      .Find();
+}
+
+common::Result<model::ContractAttachment> ContractService::GetContractAttachmentById(
+    int64_t id) const {
+  return dal::FindByKey<model::ContractAttachment>(db_, id);
+}
+
+common::Status ContractService::DeleteContractAttachmentById(int64_t id) const {
+  auto deleted = dal::DeleteByKey<model::ContractAttachment>(db_, id);
+  if (!deleted.ok()) return std::move(deleted).TakeError();
+  return common::Ok();
+}
+
+common::Result<int64_t> ContractService::CountContractAttachmentsByPath(
+    const std::string& file_path) const {
+  // The column compares without case; the binary test keeps the count to this exact name.
+  return dal::Query<model::ContractAttachment>(db_)
+      .Where("file_path = ? AND CAST(file_path AS BINARY) = CAST(? AS BINARY)",
+             dal::MakeArgs(file_path, file_path))
+      .Count();
 }
 
 }  // namespace service

@@ -1,16 +1,21 @@
 // The contract workbook over real HTTP: the export of a page, of all matches and of chosen ids
-// with the displayed columns, the import template, and the export's gate.
+// with the displayed columns, the import template, the import with its checks and answers, an
+// exported workbook imported again, and the gates.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/dal/gorm.h"
 #include "support/admin_suite.h"
 #include "support/api_test_support.h"
 #include "support/contract_rows.h"
+#include "support/test_env.h"
 #include "support/workbook_files.h"
 
 namespace {
@@ -21,7 +26,9 @@ using testing_support::ApiAnswer;
 using testing_support::InsertContract;
 using testing_support::Money;
 using testing_support::ReadWorkbookBytes;
+using testing_support::Sheet;
 using testing_support::UniqueName;
+using testing_support::WorkbookBytes;
 
 constexpr const char* kXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
@@ -60,6 +67,13 @@ class HiddenColumn {
 
 class ContractWorkbook : public testing_support::AdminSuite {
  protected:
+  static void AddStored(const std::string& htbh) {
+    InsertContract([&](model::Contract& c) {
+      c.htbh = htbh;
+      c.htmc = htbh;
+    });
+  }
+
   static ApiAnswer Export(const httplib::Params& form) {
     return admin().PostForm("/files/contract/export", form);
   }
@@ -226,6 +240,273 @@ TEST_F(ContractWorkbook, OnlyTheTemplateIsOpenToEverySignedInUser) {
   ApiAnswer sample = user.PostForm("/files/contract/export", {{"isTemplate", "true"}});
   EXPECT_EQ(sample.status, 200);
   EXPECT_EQ(ReadWorkbookBytes(sample.body).size(), 3u);
+}
+
+// The stored contract numbered htbh, or none.
+std::optional<model::Contract> StoredContract(const std::string& htbh) {
+  auto rows = dal::Select<model::Contract>(*dal::GormDb(), "SELECT * FROM contract WHERE htbh = ?",
+                                           dal::MakeArgs(htbh));
+  EXPECT_TRUE(rows.ok()) << rows.error();
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return rows->front();
+}
+
+int64_t Count(const std::string& sql, const dal::Args& args) {
+  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
+  EXPECT_TRUE(n.ok()) << n.error();
+  return n.ok() ? *n : -1;
+}
+
+int64_t ContractsLike(const std::string& prefix) {
+  return Count("SELECT COUNT(*) FROM contract WHERE htbh LIKE ?", dal::MakeArgs(prefix + "%"));
+}
+
+int64_t OperLogRows(const std::string& title) {
+  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
+}
+
+const std::vector<std::string> kImportHeader = {"合同编号", "合同名称",     "收付类型", "合同金额",
+                                                "合同状态", "合同甲方",     "合同乙方", "录入日期",
+                                                "录入人",   "合同是否归档", "签订日期"};
+
+// A row of kImportHeader that passes every check.
+std::vector<std::string> ValidRow(const std::string& htbh) {
+  return {htbh, "名称", "收款", "12.5", "履行中", "甲方", "乙方", "2025-01-02", "录入者", "否", ""};
+}
+
+ApiAnswer Import(testing_support::ApiClient& client, const std::string& bytes,
+                 const std::string& file_name = "contracts.xlsx") {
+  return client.PostFile("/files/contract/importData", "file", file_name, bytes, kXlsx);
+}
+
+void ExpectNoRequestFilesLeft() {
+  const std::string temp = testing_support::TestEnv::Get().config().zdsoft.temp_path;
+  if (!std::filesystem::exists(temp)) return;
+  for (const auto& entry : std::filesystem::directory_iterator(temp))
+    ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST_F(ContractWorkbook, AnExportedWorkbookImportsBackUnchanged) {
+  const std::string p = UniqueName("RT");
+  std::vector<model::Contract> originals;
+  for (int i = 1; i <= 3; ++i) {
+    const int64_t id = InsertContract([&](model::Contract& c) {
+      c.htbh = p + "-" + std::to_string(i);
+      c.htmc = p + " 合同 " + std::to_string(i);
+      c.htfl = "工程/土建";
+      c.sfklx = i == 2 ? "付款" : "收款";
+      c.htje = Money(i == 1 ? "1200.50" : "0.01");
+      c.money_type = "人民币";
+      c.jsfs = "支票";
+      c.htqdrq = Date::FromLocal(2025, 3, i);
+      c.htzt = "履行中";
+      c.ssxm = "项目";
+      c.htxs = "书面";
+      c.htzxfs = "分期";
+      c.zrbm = "采购部";
+      c.zrr = "张三";
+      c.htbd = "设备 & <配件>";
+      c.start_date = i == 3 ? Date() : Date::FromLocal(2025, 1, 1);
+      c.end_date = Date::FromLocal(2025, 12, 31);
+      c.htjf = "甲方";
+      c.htjf_fzr = "李四";
+      c.htyf = "乙方";
+      c.htyf_fzr = "王五";
+      c.htzynr = "内容";
+      c.htycqk = "无";
+      c.swhtwz = "档案室";
+      c.htsfgd = i != 2;
+      c.ywy = "赵六";
+      c.htlrrq = Date::FromLocal(2025, 2, 1);
+      c.lrr = "录入者";
+      c.remarks = "备注 \"引号\"";
+      c.zdy1 = "自定义一";
+      c.zdy6 = "自定义六";
+    });
+    auto stored = dal::Select<model::Contract>(
+        *dal::GormDb(), "SELECT * FROM contract WHERE id = ?", dal::MakeArgs(id));
+    ASSERT_TRUE(stored.ok() && stored->size() == 1);
+    originals.push_back(stored->front());
+  }
+  ApiAnswer exported = Export({{"htbh", p}, {"selections", "all"}});
+  ASSERT_EQ(exported.status, 200);
+  ASSERT_TRUE(
+      dal::GormDb()->Exec("DELETE FROM contract WHERE htbh LIKE ?", dal::MakeArgs(p + "%")).ok());
+
+  ApiAnswer imported = Import(admin(), exported.body);
+  ASSERT_EQ(imported.code(), 200) << imported.body;
+  EXPECT_EQ(imported.msg(), "导入成功，共 3 条数据");
+  EXPECT_EQ(OperLogRows("批量导入合同资料，共 3 条"), 1);
+  for (const auto& original : originals) {
+    SCOPED_TRACE(original.htbh);
+    auto again = StoredContract(original.htbh);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id, original.id);
+    model::Contract expected = original;
+    expected.id = again->id;
+    EXPECT_EQ(record::ToJson(*again), record::ToJson(expected));
+  }
+}
+
+TEST_F(ContractWorkbook, ImportListsEveryFailingRowAndKeepsTheValidOnes) {
+  const std::string p = UniqueName("IM");
+  AddStored(p + "-old");
+  std::vector<std::vector<std::string>> failing;
+  const auto change = [&](size_t column, const std::string& value) {
+    auto row = ValidRow(p + "-f" + std::to_string(failing.size()));
+    row[column] = value;
+    failing.push_back(row);
+  };
+  change(0, "");
+  change(1, " ");
+  change(2, "");
+  change(2, "收入");
+  change(3, "");
+  change(3, "12,000");
+  change(4, "");
+  change(5, "");
+  change(6, "");
+  change(7, "");
+  change(7, "2025/01/01");
+  change(8, "");
+  change(0, p + "-old");
+  change(9, "是的");
+  const std::vector<std::string> messages = {"合同编号为空！",
+                                             "合同名称为空！",
+                                             "收付类型为空！",
+                                             "收付类型只能为“收款”或“付款”！",
+                                             "合同金额为空！",
+                                             "合同金额必须为数字！",
+                                             "合同状态为空！",
+                                             "合同甲方为空！",
+                                             "合同乙方为空！",
+                                             "录入日期为空！",
+                                             "录入日期格式错误，必须为 yyyy-mm-dd 格式！",
+                                             "录入人为空！",
+                                             "合同编号 " + p + "-old 已存在！",
+                                             "合同是否归档只能为“是”或“否”！"};
+
+  Sheet sheet = {kImportHeader};
+  sheet.insert(sheet.end(), failing.begin(), failing.end());
+  auto valid = ValidRow(p + "-ok");
+  valid[3] = "-5";
+  valid[10] = "2025/01/01";  // an unreadable signing date is stored empty
+  sheet.push_back(valid);
+  std::string expected = "导入失败，共 14 条数据错误：<br/>";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    expected += (i ? "<br/>" : "") + std::to_string(i + 1) + "、第 " + std::to_string(i + 2) +
+                " 行的" + messages[i];
+  }
+  ApiAnswer answer = Import(admin(), WorkbookBytes(sheet));
+  EXPECT_EQ(answer.code(), 500);
+  EXPECT_EQ(answer.msg(), expected);
+  EXPECT_EQ(ContractsLike(p + "-f"), 0);
+  auto ok = StoredContract(p + "-ok");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->htje.ToString(), "-5");
+  EXPECT_TRUE(ok->htqdrq.IsZero());
+  EXPECT_EQ(ok->htlrrq.FormatDate(), "2025-01-02");
+  EXPECT_EQ(OperLogRows("批量导入合同资料，共 1 条"), 0);
+  ExpectNoRequestFilesLeft();
+}
+
+TEST_F(ContractWorkbook, ALaterRowWithAnImportedNumberFailsAndBlankRowsAreSilent) {
+  const std::string p = UniqueName("IR");
+  auto no_amount = ValidRow(p + "-3");
+  no_amount[3] = "";
+  auto escaped = ValidRow(p + "<b>&");
+  AddStored(p + "<b>&");
+  const Sheet sheet = {{" 合同编号 ", "合同名称", "收付类型", "合同金额", "合同状态", "合同甲方",
+                        "合同乙方", "录入日期", "录入人", "合同是否归档", "签订日期"},
+                       ValidRow(p + "-2"),
+                       no_amount,
+                       {" ", "", "\u3000"},
+                       ValidRow(p + "-2"),
+                       escaped};
+  ApiAnswer answer = Import(admin(), WorkbookBytes(sheet));
+  EXPECT_EQ(answer.code(), 500);
+  EXPECT_EQ(answer.msg(),
+            "导入失败，共 3 条数据错误：<br/>1、第 3 行的合同金额为空！<br/>2、第 5 行的合同编号 " +
+                p + "-2 已存在！<br/>3、第 6 行的合同编号 " + p + "&lt;b&gt;&amp; 已存在！");
+  EXPECT_TRUE(StoredContract(p + "-2"));
+  EXPECT_FALSE(StoredContract(p + "-3"));
+}
+
+TEST_F(ContractWorkbook, ImportRefusesSheetsItCannotUse) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string msg;
+  };
+  const std::vector<Case> cases = {
+      {"no rows", WorkbookBytes({}), "Excel文件为空！"},
+      {"header only", WorkbookBytes({kImportHeader}), "Excel文件只有表头，没有数据！"},
+      {"no number column", WorkbookBytes({{"合同名称", "编号"}, {"a", "b"}}),
+       "Excel表头中未找到“合同编号”这一列！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiAnswer answer = Import(admin(), c.bytes);
+    EXPECT_EQ(answer.code(), 500);
+    EXPECT_EQ(answer.msg(), c.msg);
+  }
+  ApiAnswer not_a_workbook = Import(admin(), "<html>not a workbook</html>");
+  EXPECT_EQ(not_a_workbook.code(), 500);
+  EXPECT_FALSE(not_a_workbook.msg().empty());
+  EXPECT_EQ(not_a_workbook.msg().find('<'), std::string::npos) << not_a_workbook.msg();
+  ApiAnswer no_file = admin().PostFile("/files/contract/importData", "upload", "c.xlsx",
+                                       WorkbookBytes({kImportHeader}), kXlsx);
+  EXPECT_EQ(no_file.code(), 500);
+  EXPECT_EQ(no_file.msg(), "http: no such file");
+
+  const std::string title = "批量导入合同资料，共 0 条";
+  const int64_t logged = OperLogRows(title);
+  ApiAnswer blank = Import(admin(), WorkbookBytes({kImportHeader, {" "}, {}, {"", "\u3000"}}));
+  EXPECT_EQ(blank.code(), 200) << blank.body;
+  EXPECT_EQ(blank.msg(), "导入成功，共 0 条数据");
+  EXPECT_EQ(OperLogRows(title), logged + 1);
+  ExpectNoRequestFilesLeft();
+}
+
+TEST_F(ContractWorkbook, TwoImportsOfFilesWithTheSameNameKeepTheirRowsApart) {
+  const std::string a = UniqueName("TA");
+  const std::string b = UniqueName("TB");
+  const auto sheet_of = [](const std::string& prefix) {
+    Sheet sheet = {kImportHeader};
+    for (int i = 0; i < 40; ++i) sheet.push_back(ValidRow(prefix + "-" + std::to_string(i)));
+    return WorkbookBytes(sheet);
+  };
+  const std::string bytes_a = sheet_of(a), bytes_b = sheet_of(b);
+  ApiAnswer answer_a, answer_b;
+  std::thread first([&] {
+    testing_support::ApiClient client;
+    client.SetToken(admin().token());
+    answer_a = Import(client, bytes_a, "same.xlsx");
+  });
+  std::thread second([&] {
+    testing_support::ApiClient client;
+    client.SetToken(admin().token());
+    answer_b = Import(client, bytes_b, "same.xlsx");
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(answer_a.msg(), "导入成功，共 40 条数据") << answer_a.body;
+  EXPECT_EQ(answer_b.msg(), "导入成功，共 40 条数据") << answer_b.body;
+  EXPECT_EQ(ContractsLike(a + "-"), 40);
+  EXPECT_EQ(ContractsLike(b + "-"), 40);
+  ExpectNoRequestFilesLeft();
+}
+
+TEST_F(ContractWorkbook, ImportNeedsItsPermission) {
+  const std::string name = UniqueName("wi_user_");
+  ASSERT_GT(testing_support::CreateUser(name, "wi-test-pass"), 0);
+  testing_support::ApiClient user;
+  ASSERT_FALSE(user.Login(name, "wi-test-pass").empty());
+  const std::string p = UniqueName("IP");
+  ApiAnswer answer = Import(user, WorkbookBytes({kImportHeader, ValidRow(p)}));
+  EXPECT_EQ(answer.code(), 601);
+  EXPECT_EQ(answer.msg(), "权限不足");
+  EXPECT_FALSE(StoredContract(p));
 }
 
 }  // namespace

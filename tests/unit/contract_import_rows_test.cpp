@@ -45,15 +45,17 @@ struct MemoryStore {
   std::vector<model::Contract> created;
   service::ContractImportStore Hooks() {
     return {
+        .read_titles = [] { return DisplayRows(); },
         .find_number = [this](const std::string& htbh) -> common::Result<int64_t> {
           if (htbh == "DBFAIL") return common::MakeError("lookup <failed>");
           return numbers.contains(htbh) ? 1 : 0;
         },
-        .create = [this](const model::Contract& c) -> common::Status {
-          if (c.htmc == "CREATEFAIL") return common::MakeError("Duplicate entry 'a&b' for key");
+        .create = [this](const model::Contract& c) -> common::Result<bool> {
+          if (c.htmc == "CREATEFAIL") return common::MakeError("Data too long for 'a&b'");
+          if (c.htmc == "RACE") return false;
           numbers.insert(c.htbh);
           created.push_back(c);
-          return common::Ok();
+          return true;
         },
     };
   }
@@ -94,8 +96,8 @@ TEST(ContractImportRows, EachCheckRecordsItsMessageAndTheRestAreCreated) {
       {"escaped number", 0, "<b>", "第 2 行的合同编号 &lt;b&gt; 已存在！"},
       {"archived word", 9, "是的", "第 2 行的合同是否归档只能为“是”或“否”！"},
       {"lookup error", 0, "DBFAIL", "第 2 行导入失败：lookup &lt;failed&gt;"},
-      {"creation error", 1, "CREATEFAIL",
-       "第 2 行导入失败：Duplicate entry &#39;a&amp;b&#39; for key"},
+      {"creation error", 1, "CREATEFAIL", "第 2 行导入失败：Data too long for &#39;a&amp;b&#39;"},
+      {"number stored meanwhile", 1, "RACE", "第 2 行的合同编号 R2 已存在！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@ namespace controller {
 class ContractWorkbookController {
  public:
   void Export(http::Context& ctx);
+  void ImportData(http::Context& ctx);
 };
 
 }  // namespace controller

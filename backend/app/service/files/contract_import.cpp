@@ -43,6 +43,10 @@ std::string RowFailure(int64_t row, std::string_view error) {
   return "第 " + std::to_string(row) + " 行导入失败：" + HtmlEscape(error);
 }
 
+std::string NumberTaken(int64_t row, const std::string& htbh) {
+  return RowMessage(row, "合同编号 " + HtmlEscape(htbh) + " 已存在！");
+}
+
 // The first failed check of the row as its message, or the contract it describes.
 std::variant<std::string, model::Contract> CheckRow(const ImportRow& cells, int64_t number,
                                                     const ContractImportStore& store) {
@@ -77,7 +81,7 @@ std::variant<std::string, model::Contract> CheckRow(const ImportRow& cells, int6
   if (c.lrr.empty()) return RowMessage(number, "录入人为空！");
   auto stored = store.find_number(c.htbh);
   if (!stored.ok()) return RowFailure(number, stored.error());
-  if (*stored > 0) return RowMessage(number, "合同编号 " + HtmlEscape(c.htbh) + " 已存在！");
+  if (*stored > 0) return NumberTaken(number, c.htbh);
   if (!htsfgd.empty() && htsfgd != "是" && htsfgd != "否")
     return RowMessage(number, "合同是否归档只能为“是”或“否”！");
   c.htsfgd = htsfgd == "是";
@@ -141,8 +145,14 @@ ContractImportOutcome ImportContractRows(const excel::Rows& rows,
       outcome.errors.push_back(std::move(*message));
       continue;
     }
-    if (auto created = store.create(std::get<model::Contract>(checked)); !created.ok()) {
+    const auto& contract = std::get<model::Contract>(checked);
+    auto created = store.create(contract);
+    if (!created.ok()) {
       outcome.errors.push_back(RowFailure(number, created.error()));
+      continue;
+    }
+    if (!*created) {
+      outcome.errors.push_back(NumberTaken(number, contract.htbh));
       continue;
     }
     ++outcome.imported;
@@ -150,12 +160,14 @@ ContractImportOutcome ImportContractRows(const excel::Rows& rows,
   return outcome;
 }
 
-common::Result<int64_t> ImportContractsFromWorkbook(
-    const std::string& path, const std::vector<dto::FieldShowStruct>& display_rows,
-    const ContractImportStore& store) {
+common::Result<int64_t> ImportContractsFromWorkbook(const std::string& path,
+                                                    const ContractImportStore& store) {
   auto rows = ReadImportRows(path);
   if (!rows.ok()) return std::move(rows).TakeError();
-  const ContractImportColumns columns = MapContractImportColumns(rows->front(), display_rows);
+  // A failed read is answered as such, not as a sheet without the number's column.
+  auto titles = store.read_titles();
+  if (!titles.ok()) return common::MakeError(HtmlEscape(titles.error()));
+  const ContractImportColumns columns = MapContractImportColumns(rows->front(), *titles);
   if (!columns.contains("htbh")) return common::MakeError("Excel表头中未找到“合同编号”这一列！");
   ContractImportOutcome outcome = ImportContractRows(*rows, columns, store);
   if (!outcome.errors.empty()) return common::MakeError(ImportFailureMessage(outcome.errors));

@@ -3,8 +3,8 @@
 // display rows, every data row checked in a fixed order, and each valid row created at once.
 // Rows created before a failing row stay stored; the answer lists every failing row.
 //
-//   service::ContractImportStore store{.find_number = ..., .create = ...};
-//   auto count = service::ImportContractsFromWorkbook(stored.path(), display_rows, store);
+//   service::ContractImportStore store{.read_titles = ..., .find_number = ..., .create = ...};
+//   auto count = service::ImportContractsFromWorkbook(stored.path(), store);
 //   // count.error() is the whole answer message
 
 #include <cstdint>
@@ -29,10 +29,13 @@ ContractImportColumns MapContractImportColumns(const excel::Row& header,
 
 // What the import needs of the contract store.
 struct ContractImportStore {
+  // The contract list's display rows, whose titles name the sheet's columns.
+  std::function<common::Result<std::vector<dto::FieldShowStruct>>()> read_titles;
   // The id of the stored contract numbered exactly htbh (0: none), or the database's error.
   std::function<common::Result<int64_t>(const std::string& htbh)> find_number;
-  // Stores one contract in a transaction of its own.
-  std::function<common::Status(const model::Contract& contract)> create;
+  // Stores one contract in a transaction of its own: true, or false when another writer stored
+  // its number first, or the database's error.
+  std::function<common::Result<bool>(const model::Contract& contract)> create;
 };
 
 struct ContractImportOutcome {
@@ -47,9 +50,9 @@ ContractImportOutcome ImportContractRows(const excel::Rows& rows,
                                          const ContractImportStore& store);
 
 // Reads the stored workbook's first sheet and imports it: the number of contracts created, or
-// the answer message (refusal of the sheet or the numbered row errors).
-common::Result<int64_t> ImportContractsFromWorkbook(
-    const std::string& path, const std::vector<dto::FieldShowStruct>& display_rows,
-    const ContractImportStore& store);
+// the answer message (refusal of the sheet, a failed read of the titles, the numbered row
+// errors).
+common::Result<int64_t> ImportContractsFromWorkbook(const std::string& path,
+                                                    const ContractImportStore& store);
 
 }  // namespace service

@@ -2,7 +2,10 @@
 // numbers in memory, so each check's message and the joined answer can be read exactly.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +158,46 @@ TEST(ContractImportRows, ARepeatedNumberFailsAsStoredAndBlankRowsAreSkipped) {
       service::ImportFailureMessage(outcome.errors),
       "导入失败，共 2 条数据错误：<br/>1、第 3 行的合同金额为空！<br/>2、第 5 行的合同编号 R2 "
       "已存在！");
+}
+
+// A sheet on disk with the given rows, removed with the value.
+class SheetFile {
+ public:
+  explicit SheetFile(const excel::Rows& rows)
+      : path_((std::filesystem::temp_directory_path() /
+               ("contract_import_" + std::to_string(getpid()) + ".xlsx"))
+                  .string()) {
+    lxw_workbook* book = workbook_new(path_.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                               rows[r][c].c_str(), nullptr);
+    EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+  }
+  ~SheetFile() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(ContractImportWorkbook, AFailedReadOfTheTitlesIsAnsweredAsSuch) {
+  SheetFile file({kHeader, Valid("R2")});
+  MemoryStore store;
+  service::ContractImportStore hooks = store.Hooks();
+  hooks.read_titles = []() -> common::Result<std::vector<dto::FieldShowStruct>> {
+    return common::MakeError("Error 1142 (42000): SELECT command denied for 'x'@'<host>'");
+  };
+  auto answer = service::ImportContractsFromWorkbook(file.path(), hooks);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(),
+            "Error 1142 (42000): SELECT command denied for &#39;x&#39;@&#39;&lt;host&gt;&#39;");
+  EXPECT_TRUE(store.created.empty());
+
+  auto imported = service::ImportContractsFromWorkbook(file.path(), store.Hooks());
+  ASSERT_TRUE(imported.ok()) << imported.error();
+  EXPECT_EQ(*imported, 1);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
-      {"/files/contract", 8},
+      {"/files/contract", 10},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;

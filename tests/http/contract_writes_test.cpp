@@ -232,6 +232,20 @@ TEST_F(ContractWrites, CreateMovesListedUploadsAndRecordsCopiedAttachments) {
   EXPECT_EQ(content, "scan content");
 }
 
+TEST_F(ContractWrites, UpdateMovesListedUploadsAndIgnoresExistingAttachments) {
+  std::string htbh = UniqueName("CUF");
+  int64_t id = Created(Body(htbh));
+  std::string url = UploadedUrl("later.docx", "later");
+  json update = Body(htbh);
+  update.update({{"id", id},
+                 {"fileList", json::array({{{"url", url}}})},
+                 {"existingAttachments", json::array({"/upFiles/Contract/elsewhere.pdf"})}});
+  ApiAnswer answer = Update(update);
+  ASSERT_EQ(answer.code(), 200) << answer.body;
+  EXPECT_EQ(AttachmentPaths(id),
+            (std::vector<std::string>{"/upFiles/Contract/" + url.substr(url.rfind('/') + 1)}));
+}
+
 // A folder that cannot be made fails the write before anything is stored.
 TEST_F(ContractWrites, UnmakeableAttachmentFolderStoresNothing) {
   std::string htbh = UniqueName("CB");

@@ -31,7 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
-      {"/files/contract", 13},
+      {"/files/contract", 15},
       {"/files/custom", 6},
   };
   std::map<std::string, size_t> registered;

@@ -150,3 +150,32 @@ TEST_F(ContractNumbering, DetailAnswersTheContractOrTheZeroRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gates of three alternatives pass with the last of them alone.
+TEST_F(ContractNumbering, ThreeWayGatesPassWithAnyOneString) {
+  struct Case {
+    const char* perm;
+    const char* path;
+    int code;
+  };
+  const Case cases[] = {
+      {"files:contract:print", "/files/contract/1", 200},
+      {"files:contract:edit", "/files/contract/getHtbhAutoSet", 200},
+      {"files:contract:addcopy", "/files/contract/attachments/1", 200},
+      {"files:contract:list", "/files/contract/1", 601},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.perm) + " " + c.path);
+    std::string name = UniqueName("cg_user");
+    int64_t role = testing_support::CreateRole(UniqueName("cg_role"),
+                                               {testing_support::MenuIdByPerms(c.perm)});
+    testing_support::CreateUser(name, "contract-gate-pass", {role});
+    testing_support::ApiClient user;
+    ASSERT_FALSE(user.Login(name, "contract-gate-pass").empty());
+    EXPECT_EQ(user.Get(c.path).code(), c.code);
+  }
+}
+
+}  // namespace

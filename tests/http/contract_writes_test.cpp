@@ -16,6 +16,7 @@
 #include "framework/dal/gorm.h"
 #include "support/admin_suite.h"
 #include "support/api_test_support.h"
+#include "support/contract_rows.h"
 #include "support/test_env.h"
 
 namespace {
@@ -23,15 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::ApiAnswer;
+using testing_support::InsertLinkedRows;
+using testing_support::LinkedRows;
+using testing_support::OperLogRows;
+using testing_support::SelectCount;
 using testing_support::UniqueName;
 
 fs::path UpFiles() { return testing_support::TestEnv::Get().config().zdsoft.up_files_path; }
-
-int64_t SelectCount(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
 
 int64_t IdOf(const std::string& htbh) {
   return SelectCount("SELECT COALESCE(MAX(id), 0) FROM contract WHERE htbh = ?",
@@ -44,11 +43,6 @@ model::Contract Stored(int64_t id) {
   return row.ok() ? *row : model::Contract{};
 }
 
-int64_t OperLogRows(const std::string& title, int business_type) {
-  return SelectCount("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = ?",
-                     dal::MakeArgs(title, business_type));
-}
-
 std::vector<std::string> AttachmentPaths(int64_t contract_id) {
   auto rows = dal::GormDb()->Query(
       "SELECT file_path FROM contract_attachments WHERE contract_id = ? ORDER BY id",
@@ -58,37 +52,6 @@ std::vector<std::string> AttachmentPaths(int64_t contract_id) {
   if (rows.ok())
     for (const auto& row : rows->rows) paths.push_back(row[0].value_or(""));
   return paths;
-}
-
-// The linked tables in the order the writes change them, with their own unique number column.
-constexpr std::array<std::pair<const char*, const char*>, 5> kLinked = {{
-    {"payment_history", "sfbh"},
-    {"contract_execution", ""},
-    {"contract_amendment", "bgbh"},
-    {"contract_breach", "wybh"},
-    {"contract_claim", "spbh"},
-}};
-
-// One row in each linked table under htbh.
-void InsertLinkedRows(const std::string& htbh) {
-  for (const auto& [table, number] : kLinked) {
-    std::string sql = std::string("INSERT INTO ") + table + " (htbh" +
-                      (*number ? std::string(", ") + number : "") + ") VALUES (?" +
-                      (*number ? ", ?" : "") + ")";
-    dal::Args args = *number ? dal::MakeArgs(htbh, UniqueName("L")) : dal::MakeArgs(htbh);
-    auto inserted = dal::GormDb()->Exec(sql, args);
-    EXPECT_TRUE(inserted.ok()) << inserted.error();
-  }
-}
-
-// Rows under htbh per linked table, e.g. "11111".
-std::string LinkedRows(const std::string& htbh) {
-  std::string out;
-  for (const auto& [table, number] : kLinked) {
-    out += std::to_string(SelectCount(
-        std::string("SELECT COUNT(*) FROM ") + table + " WHERE htbh = ?", dal::MakeArgs(htbh)));
-  }
-  return out;
 }
 
 json Body(const std::string& htbh, const std::string& htmc = "writes") {
@@ -249,6 +212,7 @@ TEST_F(ContractWrites, CreateMovesListedUploadsAndRecordsCopiedAttachments) {
   std::string url = UploadedUrl("scan.pdf", "scan content");
   std::string name = url.substr(url.rfind('/') + 1);
   std::string shared = UniqueName("shared_") + ".pdf";
+  fs::create_directories(UpFiles() / "Contract");
   std::ofstream(UpFiles() / "Contract" / shared) << "source file";
 
   json body = Body(UniqueName("CF"));
@@ -266,6 +230,20 @@ TEST_F(ContractWrites, CreateMovesListedUploadsAndRecordsCopiedAttachments) {
   std::ifstream moved(UpFiles() / "Contract" / name);
   std::string content((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "scan content");
+}
+
+TEST_F(ContractWrites, UpdateMovesListedUploadsAndIgnoresExistingAttachments) {
+  std::string htbh = UniqueName("CUF");
+  int64_t id = Created(Body(htbh));
+  std::string url = UploadedUrl("later.docx", "later");
+  json update = Body(htbh);
+  update.update({{"id", id},
+                 {"fileList", json::array({{{"url", url}}})},
+                 {"existingAttachments", json::array({"/upFiles/Contract/elsewhere.pdf"})}});
+  ApiAnswer answer = Update(update);
+  ASSERT_EQ(answer.code(), 200) << answer.body;
+  EXPECT_EQ(AttachmentPaths(id),
+            (std::vector<std::string>{"/upFiles/Contract/" + url.substr(url.rfind('/') + 1)}));
 }
 
 // A folder that cannot be made fails the write before anything is stored.

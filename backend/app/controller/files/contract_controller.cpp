@@ -8,6 +8,7 @@
 #include "app/controller/files/contract_workbook_controller.h"
 #include "app/dto/files/contract_list_request.h"
 #include "app/dto/files/contract_save_request.h"
+#include "app/security/security.h"
 #include "app/service/common/path_rules.h"
 #include "app/service/files/contract_attachment_files.h"
 #include "app/service/files/contract_service.h"
@@ -48,6 +49,21 @@ std::string DuplicateOnCreate(const std::string& htbh) {
 
 std::string DuplicateOnUpdate(const std::string& htbh) {
   return "合同编号 " + htbh + " 已被其他记录使用";
+}
+
+// The contract ids of a path value: pieces that are no integer (untrimmed) are skipped.
+std::vector<int64_t> IdsOfPath(const std::string& text) {
+  std::vector<int64_t> ids;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    int64_t id = 0;
+    if (record::ParseInteger(std::string_view(text).substr(start, end - start), id).ok())
+      ids.push_back(id);
+    start = end + 1;
+  }
+  return ids;
 }
 
 // Records the stored files of the copied contract for the new one; no file is copied.
@@ -151,6 +167,41 @@ void ContractController::Update(http::Context& ctx) {
   response::Response::NewSuccess().SetMsg("修改成功").Json(ctx);
 }
 
+void ContractController::BatchUpdate(http::Context& ctx) {
+  dto::BatchUpdateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  std::string user_name = security::GetAuthUserName(ctx);
+  auto updated =
+      InTransaction([&](auto& service) { return service.BatchUpdateContract(request, user_name); });
+  if (!updated.ok()) return Fail(ctx, updated.error());
+  auto change = service::ResolveContractFieldChange(request.field, request.value);
+  utils::WriteOperLog(ctx,
+                      "批量修改：" + service::ContractTitleList(request.data) +
+                          (change.ok() ? change->title : std::string()),
+                      utils::kBusinessUpdate);
+  response::Response::NewSuccess().SetMsg("批量修改成功").Json(ctx);
+}
+
+void ContractController::Delete(http::Context& ctx) {
+  std::vector<int64_t> ids = IdsOfPath(ctx.Param("ids"));
+  if (ids.empty()) return Fail(ctx, "无效的合同ID");
+  auto named = Reader().GetContractsByIds(ids);
+  if (!named.ok()) return Fail(ctx, named.error());
+  std::vector<std::string> paths;
+  auto deleted = InTransaction([&](auto& service) -> common::Status {
+    auto removed = service.DeleteContracts(ids);
+    if (!removed.ok()) return std::move(removed).TakeError();
+    paths = std::move(*removed);
+    return common::Ok();
+  });
+  if (!deleted.ok()) return Fail(ctx, deleted.error());
+  service::RemoveUnreferencedAttachmentFiles(*dal::GormDb(), paths);
+  utils::WriteOperLog(ctx, "删除合同资料" + service::ContractTitleList(*named),
+                      utils::kBusinessDelete);
+  response::Response::NewSuccess().SetMsg("删除成功").Json(ctx);
+}
+
 void ContractController::UploadContractAttachment(http::Context& ctx) {
   const httplib::MultipartFormData* part = ctx.FormFile("file");
   if (part == nullptr) return Fail(ctx, "http: no such file");
@@ -209,6 +260,14 @@ std::vector<RouteRow> FilesContractRoutes() {
        "/files/contract/updateContract",
        Bind(&ContractController::Update),
        {PermGate({"files:contract:edit"})}},
+      {"POST",
+       "/files/contract/batchUpdate",
+       Bind(&ContractController::BatchUpdate),
+       {PermGate({"files:contract:edit"})}},
+      {"DELETE",
+       "/files/contract/:ids",
+       Bind(&ContractController::Delete),
+       {PermGate({"files:contract:delete"})}},
       {"POST",
        "/files/contract/uploadAttachment",
        Bind(&ContractController::UploadContractAttachment),

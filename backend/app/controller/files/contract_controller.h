@@ -15,6 +15,8 @@ class ContractController {
   void Detail(http::Context& ctx);
   void Create(http::Context& ctx);
   void Update(http::Context& ctx);
+  void BatchUpdate(http::Context& ctx);
+  void Delete(http::Context& ctx);
   void UploadContractAttachment(http::Context& ctx);
   void GetContractAttachments(http::Context& ctx);
   void DeleteContractAttachment(http::Context& ctx);

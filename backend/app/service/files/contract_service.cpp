@@ -1,10 +1,14 @@
 #include "app/service/files/contract_service.h"
 
+#include <algorithm>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/system/base_set.h"
+#include "app/service/common/id_list_sql.h"
 #include "app/service/files/record_number.h"
 #include "framework/dal/crud.h"
 
@@ -73,6 +77,89 @@ struct NumberRow {
 };
 BOOST_DESCRIBE_STRUCT(NumberRow, (), (htbh))
 
+struct PathRow {
+  std::string file_path;
+};
+BOOST_DESCRIBE_STRUCT(PathRow, (), (file_path))
+
+enum class ValueRule { kAny, kNotEmpty, kDirection, kDate, kArchived };
+
+struct BatchField {
+  std::string_view field;
+  std::string_view column;
+  ValueRule rule;
+  std::string_view title;
+  std::string_view refusal = {};  // kNotEmpty: the text for an empty value
+};
+
+constexpr BatchField kBatchFields[] = {
+    {"htfl", "htfl", ValueRule::kAny, " 的合同分类为："},
+    {"ssxm", "ssxm", ValueRule::kAny, " 的所属项目为："},
+    {"htxs", "htxs", ValueRule::kAny, " 的合同形式为："},
+    {"sfklx", "sfklx", ValueRule::kDirection, " 的收付类型为："},
+    {"jsfs", "jsfs", ValueRule::kAny, " 的结算方式为："},
+    {"moneyType", "money_type", ValueRule::kAny, " 的货币类型为："},
+    {"money_type", "money_type", ValueRule::kAny, " 的货币类型为："},
+    {"zrbm", "zrbm", ValueRule::kAny, " 的责任部门为："},
+    {"zrr", "zrr", ValueRule::kAny, " 的责任人为："},
+    {"htqdrq", "htqdrq", ValueRule::kDate, " 的签订日期为："},
+    {"htjf", "htjf", ValueRule::kNotEmpty, " 的合同甲方为：", "合同甲方不能为空值"},
+    {"htjfFzr", "htjf_fzr", ValueRule::kAny, " 的甲方负责人为："},
+    {"htjf_fzr", "htjf_fzr", ValueRule::kAny, " 的甲方负责人为："},
+    {"htyf", "htyf", ValueRule::kNotEmpty, " 的合同乙方为：", "合同乙方不能为空值"},
+    {"htyfFzr", "htyf_fzr", ValueRule::kAny, " 的乙方负责人为："},
+    {"htyf_fzr", "htyf_fzr", ValueRule::kAny, " 的乙方负责人为："},
+    {"htzt", "htzt", ValueRule::kNotEmpty, " 的合同状态为：", "合同状态不能为空值"},
+    {"ywy", "ywy", ValueRule::kAny, " 的业务员为："},
+    {"htsfgd", "htsfgd", ValueRule::kArchived, " 的合同是否归档为："},
+};
+
+// Exactly yyyy-mm-dd naming a real day.
+bool IsPlainDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int64_t year = 0, month = 0, day = 0;
+  if (!record::ParseInteger(std::string_view(text).substr(0, 4), year).ok() ||
+      !record::ParseInteger(std::string_view(text).substr(5, 2), month).ok() ||
+      !record::ParseInteger(std::string_view(text).substr(8, 2), day).ok())
+    return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  if (month < 1 || month > 12 || day < 1) return false;
+  return datetime::Date::FromLocal(year, static_cast<int>(month), static_cast<int>(day))
+             .FormatDate() == text;
+}
+
+// Runs sql_front + "(?, ...)" for each slice of the values.
+template <class V>
+common::Status ExecInSlices(dal::Executor& db, const std::string& sql_front,
+                            const std::vector<V>& values) {
+  for (size_t start = 0; start < values.size(); start += kMaxIdsPerStatement) {
+    size_t count = std::min(kMaxIdsPerStatement, values.size() - start);
+    dal::Args args;
+    args.reserve(count);
+    for (size_t i = start; i < start + count; ++i) args.emplace_back(values[i]);
+    RETURN_IF_ERROR(db.Exec(sql_front + "(" + InPlaceholders(count) + ")", args));
+  }
+  return common::Ok();
+}
+
+template <class Row>
+common::Result<std::vector<Row>> SelectInSlices(dal::Executor& db, const std::string& sql_front,
+                                                const std::vector<int64_t>& ids,
+                                                std::string_view sql_back = {}) {
+  std::vector<Row> out;
+  for (std::span<const int64_t> slice : IdChunks(ids)) {
+    dal::Args args;
+    AppendIds(slice, args);
+    auto rows = dal::Select<Row>(
+        db, sql_front + "(" + InPlaceholders(slice.size()) + ")" + std::string(sql_back), args);
+    if (!rows.ok()) return std::move(rows).TakeError();
+    out.insert(out.end(), std::make_move_iterator(rows->begin()),
+               std::make_move_iterator(rows->end()));
+  }
+  return out;
+}
+
 bool IsIdList(std::string_view selections) { return !selections.empty() && selections != "all"; }
 
 void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
@@ -99,6 +186,55 @@ void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
 }  // namespace
 
 bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
+
+common::Result<ContractFieldChange> ResolveContractFieldChange(const std::string& field,
+                                                               const std::string& value) {
+  const BatchField* spec = nullptr;
+  for (const BatchField& candidate : kBatchFields)
+    if (candidate.field == field) spec = &candidate;
+  if (spec == nullptr) return common::MakeError("不支持的字段: " + field);
+  ContractFieldChange change{std::string(spec->column), value, std::string(spec->title) + value};
+  switch (spec->rule) {
+    case ValueRule::kAny:
+      break;
+    case ValueRule::kNotEmpty:
+      if (value.empty()) return common::MakeError(std::string(spec->refusal));
+      break;
+    case ValueRule::kDirection:
+      if (value.empty()) return common::MakeError("收付类型不能为空值");
+      if (value != "收款" && value != "付款")
+        return common::MakeError("收付类型只能为“收款”或“付款”");
+      break;
+    case ValueRule::kDate:
+      if (value.empty()) {
+        change.value = dal::SqlValue(record::SqlNull{});
+      } else if (!IsPlainDate(value)) {
+        return common::MakeError("签订日期格式错误，必须为 yyyy-mm-dd");
+      }
+      break;
+    case ValueRule::kArchived: {
+      bool archived = false;
+      if (value == "是" || value == "true") {
+        archived = true;
+      } else if (value != "否" && value != "false" && !value.empty()) {
+        return common::MakeError("合同是否归档只能为“是”或“否”");
+      }
+      change.value = record::ValueTraits<bool>::ToSql(archived);
+      change.title = std::string(spec->title) + (archived ? "是" : "否");
+      break;
+    }
+  }
+  return change;
+}
+
+std::string ContractTitleList(const std::vector<model::Contract>& contracts) {
+  std::string out;
+  for (const model::Contract& contract : contracts) {
+    if (!out.empty()) out += ", ";
+    out += "[" + contract.htbh + "_" + contract.htmc + "]";
+  }
+  return out;
+}
 
 dal::Query<model::Contract> ContractService::BuildContractQuery(const Request& request) const {
   dal::Query<model::Contract> query(db_);
@@ -161,6 +297,12 @@ common::Result<model::Contract> ContractService::GetContractByHtbh(const std::st
   return FirstOrZero(dal::Query<model::Contract>(db_).Where("htbh = ?", dal::MakeArgs(htbh)));
 }
 
+common::Result<std::vector<model::Contract>> ContractService::GetContractsByIds(
+    const std::vector<int64_t>& ids) const {
+  return SelectInSlices<model::Contract>(db_, "SELECT * FROM contract WHERE id IN ", ids,
+                                         " ORDER BY id");
+}
+
 common::Result<int64_t> ContractService::CountOtherContractsWithHtbh(const std::string& htbh,
                                                                      int64_t id) const {
   return dal::Query<model::Contract>(db_)
@@ -189,6 +331,53 @@ common::Status ContractService::UpdateContract(const dto::SaveContract& save) co
                              dal::MakeArgs(save.htbh, old_htbh)));
   }
   return common::Ok();
+}
+
+common::Status ContractService::BatchUpdateContract(const dto::BatchUpdateContractRequest& request,
+                                                    const std::string& user_name) const {
+  std::vector<int64_t> ids;
+  for (const model::Contract& item : request.data)
+    if (item.id > 0) ids.push_back(item.id);
+  ids = DistinctIds(ids);
+  if (ids.empty()) return common::MakeError("未找到要更新的合同记录");
+  auto change = ResolveContractFieldChange(request.field, request.value);
+  if (!change.ok()) return std::move(change).TakeError();
+  const dal::Assignments columns = {
+      {change->column, change->value},
+      {"xgr", user_name},
+      {"htxgrq", datetime::Date::Now().FormatDate()},
+  };
+  for (std::span<const int64_t> slice : IdChunks(ids)) {
+    dal::Args args;
+    AppendIds(slice, args);
+    RETURN_IF_ERROR(dal::UpdateColumns<model::Contract>(
+        db_, columns, "id IN (" + InPlaceholders(slice.size()) + ")", args));
+  }
+  return common::Ok();
+}
+
+common::Result<std::vector<std::string>> ContractService::DeleteContracts(
+    const std::vector<int64_t>& ids) const {
+  auto numbers =
+      SelectInSlices<NumberRow>(db_, "SELECT htbh FROM contract WHERE id IN ", ids, " FOR UPDATE");
+  if (!numbers.ok()) return std::move(numbers).TakeError();
+  std::vector<std::string> htbhs;
+  for (const NumberRow& row : *numbers) htbhs.push_back(row.htbh);
+  if (!htbhs.empty()) {
+    for (std::string_view table : kLinkedTables) {
+      RETURN_IF_ERROR(
+          ExecInSlices(db_, "DELETE FROM " + std::string(table) + " WHERE htbh IN ", htbhs));
+    }
+  }
+  auto attachments = SelectInSlices<PathRow>(
+      db_, "SELECT file_path FROM contract_attachments WHERE contract_id IN ", ids);
+  if (!attachments.ok()) return std::move(attachments).TakeError();
+  std::vector<std::string> paths;
+  for (const PathRow& row : *attachments)
+    if (!row.file_path.empty()) paths.push_back(row.file_path);
+  RETURN_IF_ERROR(ExecInSlices(db_, "DELETE FROM contract_attachments WHERE contract_id IN ", ids));
+  RETURN_IF_ERROR(ExecInSlices(db_, "DELETE FROM contract WHERE id IN ", ids));
+  return paths;
 }
 
 common::Status ContractService::CreateContractAttachment(int64_t contract_id,

@@ -27,6 +27,21 @@ inline constexpr std::string_view kContractMissing = "合同不存在";
 // Whether a database error is the refusal of a second row with the same unique key.
 bool IsDuplicateKeyError(std::string_view error);
 
+// One field change of the batch update: the column, its checked value and the text that the
+// operation-log title ends with.
+struct ContractFieldChange {
+  std::string column;
+  dal::SqlValue value;
+  std::string title;
+};
+
+// Looks the field up and checks the value by its rule; the failure texts are the answers.
+common::Result<ContractFieldChange> ResolveContractFieldChange(const std::string& field,
+                                                               const std::string& value);
+
+// "[number_name]" of each contract, joined by ", ".
+std::string ContractTitleList(const std::vector<model::Contract>& contracts);
+
 class ContractService {
  public:
   explicit ContractService(dal::Executor& db) : db_(db) {}
@@ -49,6 +64,9 @@ class ContractService {
   common::Result<model::Contract> GetContractById(int64_t id) const;
   // The contract numbered exactly htbh (byte for byte); the zero record when there is none.
   common::Result<model::Contract> GetContractByHtbh(const std::string& htbh) const;
+  // The contracts with these ids, in id order.
+  common::Result<std::vector<model::Contract>> GetContractsByIds(
+      const std::vector<int64_t>& ids) const;
   // Contracts other than id numbered exactly htbh.
   common::Result<int64_t> CountOtherContractsWithHtbh(const std::string& htbh, int64_t id) const;
 
@@ -61,6 +79,13 @@ class ContractService {
   // lock, decides the rename in the linked records: "oldHtbh" plays no part, so a wrong one can
   // neither orphan nor capture linked rows. An id without a row fails with kContractMissing.
   common::Status UpdateContract(const dto::SaveContract& save) const;
+  // Writes one checked field, the editor and today's date on every item with a positive id.
+  common::Status BatchUpdateContract(const dto::BatchUpdateContractRequest& request,
+                                     const std::string& user_name) const;
+  // Removes the contracts, the linked rows under their numbers and their attachment rows; gives
+  // the non-empty stored paths of the removed attachment rows. The files are the caller's to
+  // remove once this has committed.
+  common::Result<std::vector<std::string>> DeleteContracts(const std::vector<int64_t>& ids) const;
 
   // Attachment rows.
   common::Status CreateContractAttachment(int64_t contract_id, const std::string& file_path) const;

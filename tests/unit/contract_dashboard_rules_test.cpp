@@ -21,8 +21,8 @@ TEST(DashboardWindow, OnlyAPositiveDecimalIntegerIsTaken) {
     int64_t window;
   };
   const Case cases[] = {
-      {std::nullopt, 30}, {"", 30},   {"abc", 30},  {"0", 30},
-      {"-5", 30},         {"365", 365}, {"1", 1},   {"99999999999999999999", 30},
+      {std::nullopt, 30}, {"", 30},     {"abc", 30}, {"0", 30},
+      {"-5", 30},         {"365", 365}, {"1", 1},    {"99999999999999999999", 30},
       {"1.5", 30},        {" 7", 30},
   };
   for (const auto& c : cases) {
@@ -62,8 +62,8 @@ TEST(FormatDate, ReducesEveryFormToItsDate) {
   EXPECT_EQ(service::FormatDate(""), "");
 }
 
-dto::ContractDashboardRisk Risk(int64_t expired, int64_t expire_soon, int64_t breach,
-                                int64_t claim, double breach_amount = 0, double claim_amount = 0) {
+dto::ContractDashboardRisk Risk(int64_t expired, int64_t expire_soon, int64_t breach, int64_t claim,
+                                double breach_amount = 0, double claim_amount = 0) {
   dto::ContractDashboardRisk risk;
   risk.expired = expired;
   risk.expire_soon = expire_soon;
@@ -146,8 +146,8 @@ TEST(RiskScore, HugeAndNegativeAmountsStayInRange) {
 
 TEST(SortUrgent, DangerFirstByDaysThenWarningsInTheirOrder) {
   std::vector<dto::ContractDashboardUrgent> items = {
-      {"breach", "warning", "B1", "", "", "", 0},   {"expire_soon", "danger", "E5", "", "", "", 5},
-      {"expired", "danger", "X2", "", "", "", -2},  {"claim", "warning", "C1", "", "", "", 0},
+      {"breach", "warning", "B1", "", "", "", 0},    {"expire_soon", "danger", "E5", "", "", "", 5},
+      {"expired", "danger", "X2", "", "", "", -2},   {"claim", "warning", "C1", "", "", "", 0},
       {"expired", "danger", "X10", "", "", "", -10}, {"breach", "warning", "B2", "", "", "", 0},
   };
   service::SortUrgent(items);

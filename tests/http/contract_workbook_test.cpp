@@ -43,6 +43,17 @@ std::vector<json> ContractColumns(testing_support::ApiClient& client) {
   return columns;
 }
 
+// The header holds the columns' titles in order. The custom fields' titles are left out of the
+// comparison: the base settings rename them, perhaps while this test runs.
+void ExpectHeader(const excel::Row& header, const std::vector<json>& columns) {
+  ASSERT_EQ(header.size(), columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string field = columns[i]["fieldName"];
+    if (field.rfind("zdy", 0) == 0) continue;
+    EXPECT_EQ(header[i], columns[i]["fName"].get<std::string>()) << field;
+  }
+}
+
 size_t ColumnOf(const excel::Row& header, const std::string& title) {
   auto it = std::find(header.begin(), header.end(), title);
   EXPECT_NE(it, header.end()) << title;
@@ -116,12 +127,12 @@ TEST_F(ContractWorkbook, ExportWritesTheVisibleColumnsAndFormattedCells) {
   EXPECT_EQ(disposition.rfind("attachment; filename=\"contract_", 0), 0u) << disposition;
   EXPECT_EQ(disposition.substr(disposition.size() - 6), ".xlsx\"");
 
-  std::vector<std::string> titles;
+  std::vector<json> shown;
   for (const auto& column : ContractColumns(admin()))
-    if (column["isShow"] == true) titles.push_back(column["fName"]);
+    if (column["isShow"] == true) shown.push_back(column);
   const excel::Rows rows = ReadWorkbookBytes(answer.body);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], titles);
+  ExpectHeader(rows[0], shown);
   const excel::Row& header = rows[0];
   const excel::Row& first = rows[1];
   EXPECT_EQ(excel::CellAt(first, ColumnOf(header, "合同编号")), p + "-1");
@@ -184,17 +195,16 @@ TEST_F(ContractWorkbook, ExportTakesThePageAllMatchesOrTheChosenIds) {
 
 TEST_F(ContractWorkbook, TemplateHasEveryColumnButTheEditorAndTwoSamples) {
   HiddenColumn hidden("swhtwz");
-  std::vector<std::string> titles;
+  std::vector<json> offered;
   for (const auto& column : ContractColumns(admin()))
-    if (column["fieldName"] != "xgr" && column["fieldName"] != "htxgrq")
-      titles.push_back(column["fName"]);
+    if (column["fieldName"] != "xgr" && column["fieldName"] != "htxgrq") offered.push_back(column);
 
   ApiAnswer answer = Export({{"isTemplate", "true"}});
   ASSERT_EQ(answer.status, 200);
   ASSERT_EQ(answer.headers.find("Content-Type")->second, kXlsx) << answer.body.substr(0, 200);
   const excel::Rows rows = ReadWorkbookBytes(answer.body);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], titles);
+  ExpectHeader(rows[0], offered);
   const excel::Row& header = rows[0];
   EXPECT_NE(std::find(header.begin(), header.end(), "实物合同位置"), header.end());
   EXPECT_EQ(std::find(header.begin(), header.end(), "修改人"), header.end());

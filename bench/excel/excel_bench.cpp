@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "../common/child_run.h"
+#include "../common/raw_sheet.h"
 #include "common/excel/excel_exporter.h"
 #include "common/excel/workbook_reader.h"
 #include "common/upload/temp_file.h"
@@ -79,70 +81,16 @@ void Fill(BenchRow& r, int64_t i) {
   r.s10 = i % 5 ? "" : "备注信息 " + std::to_string(i);
 }
 
-struct Outcome {
-  double seconds = 0;
-  long peak_kb = 0;
-  long long count = 0;
-  bool ok = false;
-};
-
-// Runs work in a child process; its time, peak resident memory and count come back by pipe.
-Outcome InChildOnce(const std::function<long long()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    auto start = std::chrono::steady_clock::now();
-    long long count = work();
-    Outcome out;
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    out.peak_kb = usage.ru_maxrss;
-    out.count = count;
-    out.ok = count >= 0;
-    ssize_t n = write(fds[1], &out, sizeof(out));
-    _exit(n == sizeof(out) ? 0 : 1);
-  }
-  close(fds[1]);
-  Outcome out;
-  if (read(fds[0], &out, sizeof(out)) != sizeof(out)) out.ok = false;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return out;
-}
-
-// The best time of a few runs (the machine may be busy with other work), with its peak memory.
-Outcome InChild(const std::function<long long()>& work, int runs = 3) {
-  Outcome best;
-  for (int i = 0; i < runs; ++i) {
-    Outcome o = InChildOnce(work);
-    if (!o.ok) return o;
-    if (!best.ok || o.seconds < best.seconds) best = o;
-  }
-  return best;
-}
+using bench::InChild;
+using bench::Outcome;
 
 long long RawWriter(int64_t rows, const std::string& path) {
-  lxw_workbook_options options = {};
-  options.constant_memory = LXW_TRUE;
-  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-  lxw_format* header = workbook_add_format(wb);
-  format_set_bold(header);
-  format_set_pattern(header, LXW_PATTERN_SOLID);
-  format_set_bg_color(header, 0xE7E7ED);
-  format_set_border(header, LXW_BORDER_THIN);
-  lxw_format* odd = workbook_add_format(wb);
-  format_set_pattern(odd, LXW_PATTERN_SOLID);
-  format_set_bg_color(odd, 0xFFFFFF);
-  format_set_border(odd, LXW_BORDER_THIN);
-  lxw_format* even = workbook_add_format(wb);
-  format_set_pattern(even, LXW_PATTERN_SOLID);
-  format_set_bg_color(even, 0xF2F2F2);
-  format_set_border(even, LXW_BORDER_THIN);
+  bench::RawSheet raw = bench::OpenRawSheet(path, /*centred=*/false);
+  lxw_workbook* wb = raw.workbook;
+  lxw_worksheet* ws = raw.sheet;
+  lxw_format* header = raw.header;
+  lxw_format* odd = raw.odd;
+  lxw_format* even = raw.even;
   for (lxw_col_t c = 0; c < kColumns; ++c) {
     worksheet_set_column(ws, c, c, 15, nullptr);
     worksheet_write_string(ws, 0, c, "表头", header);

@@ -47,6 +47,8 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/database/backup", 6},
       {"/database/restore", 1},
       {"/database/clear", 2},
+      {"/files/contract", 15},
+      {"/files/custom", 6},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -55,13 +57,13 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     registered[family.name] += rows;
     total += rows;
   }
+  size_t expected_total = 0;
   for (const auto& [family, rows] : expected) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
+    expected_total += rows;
   }
-  size_t expected_total = 0;
-  for (const auto& [family, rows] : expected) expected_total += rows;
-  EXPECT_EQ(total, expected_total) << "a family has rows that the table above does not list";
+  EXPECT_EQ(total, expected_total) << "a registered family is missing from the table";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

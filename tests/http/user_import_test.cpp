@@ -70,12 +70,6 @@ void DeleteUsersNamed(const std::vector<std::string>& names) {
         dal::GormDb()->Exec("DELETE FROM sys_user WHERE user_name = ?", dal::MakeArgs(name)).ok());
 }
 
-std::string Workbook(const Sheet& sheet) { return testing_support::WorkbookBytes(sheet); }
-
-excel::Rows ReadWorkbook(const std::string& bytes) {
-  return testing_support::ReadWorkbookBytes(bytes);
-}
-
 class UserWorkbook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -90,7 +84,9 @@ class UserWorkbook : public ::testing::Test {
   static ApiAnswer Import(ApiClient& client, const std::string& bytes) {
     return client.PostFile("/system/user/importData", "file", "users.xlsx", bytes, kXlsx);
   }
-  static ApiAnswer Import(const Sheet& sheet) { return Import(*admin_, Workbook(sheet)); }
+  static ApiAnswer Import(const Sheet& sheet) {
+    return Import(*admin_, testing_support::WorkbookBytes(sheet));
+  }
 
   static ApiClient* admin_;
 };
@@ -213,7 +209,7 @@ TEST_F(UserWorkbook, UnusableWorkbooksAreRefused) {
   EXPECT_EQ(not_a_workbook.code(), 500);
   EXPECT_EQ(not_a_workbook.msg().find('<'), std::string::npos) << not_a_workbook.msg();
   ApiAnswer no_file = admin_->PostFile("/system/user/importData", "upload", "users.xlsx",
-                                       Workbook({{"用户账号"}}), kXlsx);
+                                       testing_support::WorkbookBytes({{"用户账号"}}), kXlsx);
   EXPECT_EQ(no_file.code(), 500);
   EXPECT_EQ(no_file.msg(), "http: no such file");
   // The stored request files are gone on every path.
@@ -240,7 +236,7 @@ TEST_F(UserWorkbook, AnExportedWorkbookImportsAgain) {
   ASSERT_FALSE(exported.json.is_object()) << exported.body;
   EXPECT_TRUE(std::regex_search(exported.headers.find("Content-Disposition")->second,
                                 std::regex(R"(user_\d{13}\.xlsx)")));
-  excel::Rows rows = ReadWorkbook(exported.body);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(exported.body);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (excel::Row{"用户账号", "用户昵称", "性别", "手机号码", "用户邮箱", "账号状态",
                                  "备注", "最后登录IP", "最后登录时间", "创建时间"}));
@@ -282,7 +278,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
   ApiAnswer tpl = nobody.PostForm("/system/user/export", {{"isTemplate", "true"}});
   ASSERT_EQ(tpl.status, 200);
   ASSERT_FALSE(tpl.json.is_object()) << tpl.body;
-  excel::Rows rows = ReadWorkbook(tpl.body);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(tpl.body);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (excel::Row{"用户账号", "用户昵称", "性别", "手机号码", "用户邮箱", "备注"}));
   EXPECT_EQ(excel::CellAt(rows[1], 0), "test1");
@@ -300,7 +296,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
 
 TEST_F(UserWorkbook, ConcurrentImportsOfOneNameStoreItOnce) {
   const std::string name = UniqueName("imp_race_");
-  const std::string bytes = Workbook({{"用户账号", "用户昵称"}, {name, "n"}});
+  const std::string bytes = testing_support::WorkbookBytes({{"用户账号", "用户昵称"}, {name, "n"}});
   constexpr int kRequests = 12;
   std::atomic<int> succeeded{0};
   std::vector<std::thread> threads;

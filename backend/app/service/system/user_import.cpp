@@ -99,12 +99,8 @@ std::string UserImportFailureMessage(const std::vector<std::string>& errors) {
 common::Result<int64_t> ImportUsersFromWorkbook(UserService& users, dal::Executor& db,
                                                 const std::string& path,
                                                 const std::string& importer) {
-  auto book = excel::Workbook::Open(path);
-  if (!book.ok()) return common::MakeError(HtmlEscape(book.error()));
-  auto rows = book->ReadRows(0);
-  if (!rows.ok()) return common::MakeError("读取Excel行数据失败: " + HtmlEscape(rows.error()));
-  if (rows->empty()) return common::MakeError("Excel文件为空！");
-  if (rows->size() == 1) return common::MakeError("Excel文件只有表头，没有数据！");
+  auto rows = ReadImportRows(path);
+  if (!rows.ok()) return std::move(rows).TakeError();
 
   const UserImportColumns columns = FindUserImportColumns(rows->front());
   if (columns.user_name < 0) return common::MakeError("Excel表头中未找到“用户账号”这一列！");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dto/system/user_save.h"
+#include "app/service/common/workbook_import.h"
 #include "app/service/system/user_service.h"
 #include "common/excel/workbook_reader.h"
 #include "common/result.h"
@@ -36,9 +37,6 @@ UserImportColumns FindUserImportColumns(const excel::Row& header);
 // "m", "male", "男", "男性" give "0"; "f", "female", "女", "女性" give "1" (letter case
 // ignored); anything else the empty text.
 std::string MapImportSex(std::string_view cell);
-
-// "&", "<", ">", "'" and '"' as character references.
-using utils::HtmlEscape;
 
 // One data row that passed its checks, with its sheet row number.
 struct ImportedUserRow {

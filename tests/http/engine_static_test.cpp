@@ -19,6 +19,8 @@
 #include "framework/http/http_date.h"
 #include "framework/http/server.h"
 #include "framework/http/static_files.h"
+#include "support/engine_test_support.h"
+#include "support/process_support.h"
 
 namespace {
 
@@ -28,10 +30,7 @@ const std::string kPng("\x89PNG\r\n\x1a\nimage-bytes", 19);
 constexpr const char* kDigits = "0123456789";
 constexpr std::time_t kDigitsTime = 1709647629;  // 2024-03-05 14:07:09 UTC
 
-void WriteFile(const fs::path& path, const std::string& content) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::WriteFile;
 
 // A working folder with both static folders, a backup dump and links into the backup folder; the
 // engine as the server builds it, whose "/api" group refuses every row after the first ones.
@@ -60,12 +59,7 @@ class EngineStatic : public ::testing::Test {
     struct timespec times[2] = {{kDigitsTime, 0}, {kDigitsTime, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "upFiles/digits.txt", times, 0), 0);
 
-    http::EngineSetup setup;
-    setup.mode = "test";
-    setup.up_files_path = "upFiles/";
-    setup.temp_pic_path = "tempPic/";
-    setup.cors = middleware::Cors();
-    setup.options.worker_threads = 8;
+    http::EngineSetup setup = testing_support::TestEngineSetup();
     setup.register_routes = [](http::Engine& engine) -> common::Status {
       auto api = engine.Group("/api");
       api.Use(middleware::Cors());
@@ -88,26 +82,18 @@ class EngineStatic : public ::testing::Test {
       return api.Handle("GET", "/test/secret", {},
                         [](http::Context& ctx) { ctx.Data(200, "text/plain", "secret"); });
     };
-    auto engine = http::BuildEngine(setup);
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    engine_ = std::move(*engine).release();
-    auto port = engine_->ListenOnFreePort("127.0.0.1");
-    ASSERT_TRUE(port.ok()) << port.error();
-    port_ = *port;
-    server_ = new std::thread([] { (void)engine_->Serve(); });
-    while (!engine_->IsRunning()) std::this_thread::yield();
+    served_ = testing_support::ServedEngine::Start(setup);
+    ASSERT_NE(served_, nullptr);
+    port_ = served_->port();
   }
 
   static void TearDownTestSuite() {
-    engine_->Stop();
-    server_->join();
-    delete server_;
-    delete engine_;
+    served_.reset();
     fs::current_path(old_dir_);
     fs::remove_all(work_dir_);
   }
 
-  httplib::Client Client() const { return httplib::Client("127.0.0.1", port_); }
+  httplib::Client Client() const { return served_->Client(); }
 
   httplib::Result Send(const char* method, const std::string& path,
                        const httplib::Headers& headers = {}) const {
@@ -136,18 +122,11 @@ class EngineStatic : public ::testing::Test {
     return answer;
   }
 
-  static fs::path old_dir_;
-  static fs::path work_dir_;
-  static http::Engine* engine_;
-  static std::thread* server_;
-  static int port_;
+  static inline fs::path old_dir_;
+  static inline fs::path work_dir_;
+  static inline std::unique_ptr<testing_support::ServedEngine> served_;
+  static inline int port_ = 0;
 };
-
-fs::path EngineStatic::old_dir_;
-fs::path EngineStatic::work_dir_;
-http::Engine* EngineStatic::engine_ = nullptr;
-std::thread* EngineStatic::server_ = nullptr;
-int EngineStatic::port_ = 0;
 
 TEST_F(EngineStatic, FilesAreServedWithoutSignInAtBothPrefixes) {
   ASSERT_EQ(Send("GET", "/api/test/secret")->status, 401);
@@ -268,7 +247,9 @@ TEST_F(EngineStatic, ByteRangesAnswerThePartAsked) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_EQ(res->body, c.body);
-    if (c.content_range) EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range);
+    if (c.content_range) {
+      EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range);
+    }
   }
 }
 
@@ -312,7 +293,9 @@ TEST_F(EngineStatic, ConditionalRequestsUseTheDateAndTheTag) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_EQ(res->body, c.body);
-    if (c.status == 304) EXPECT_EQ(res->get_header_value("ETag"), etag);
+    if (c.status == 304) {
+      EXPECT_EQ(res->get_header_value("ETag"), etag);
+    }
   }
 }
 

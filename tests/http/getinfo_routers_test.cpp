@@ -65,17 +65,8 @@ int64_t CountOf(const nlohmann::json& list, const std::string& value) {
   return std::count(list.begin(), list.end(), nlohmann::json(value));
 }
 
-class SignedInClient : public ::testing::Test {
+class SignedInClient : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // A new user holding the given roles, signed in.
   static ApiClient SignIn(const std::vector<int64_t>& role_ids) {
     std::string name = UniqueName("mu");
@@ -84,11 +75,7 @@ class SignedInClient : public ::testing::Test {
     EXPECT_FALSE(client.Login(name, kPassword).empty()) << name;
     return client;
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* SignedInClient::admin_ = nullptr;
 
 TEST_F(SignedInClient, SuperUserInfoHasAdminRoleAndWildcardPermission) {
   ApiAnswer answer = admin_->Get("/getInfo");

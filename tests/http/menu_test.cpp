@@ -37,17 +37,8 @@ bool TreeHoldsId(const json& nodes, int64_t id) {
   return false;
 }
 
-class MenuRoutes : public ::testing::Test {
+class MenuRoutes : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // The id of the menu with this (unique) name, 0 when none.
   static int64_t IdByName(const std::string& name) {
     auto id = dal::SelectInt(*dal::GormDb(),
@@ -55,11 +46,7 @@ class MenuRoutes : public ::testing::Test {
                              dal::MakeArgs(name));
     return id.ok() ? *id : 0;
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* MenuRoutes::admin_ = nullptr;
 
 TEST_F(MenuRoutes, ListIsOrderedByParentThenOrderAndFiltered) {
   ApiAnswer all = admin_->Get("/system/menu/list");
@@ -114,8 +101,11 @@ TEST_F(MenuRoutes, SelectionTreesNestEnabledMenus) {
   ASSERT_NE(button, 0);
   for (const auto& page : (*system_dir)["children"]) {
     if (page["id"] != 100) continue;
-    for (const auto& leaf : page["children"])
-      if (leaf["id"] == button) EXPECT_EQ(leaf["children"].dump(), "[]");
+    for (const auto& leaf : page["children"]) {
+      if (leaf["id"] == button) {
+        EXPECT_EQ(leaf["children"].dump(), "[]");
+      }
+    }
   }
 
   int64_t role = CreateRole(UniqueName("mt"), {1, 100, kReservedMenu, 100});

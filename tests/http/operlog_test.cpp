@@ -31,31 +31,13 @@ using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::UniqueName;
+using testing_support::UrlEncode;
 
 constexpr const char* kPassword = "operlog-test-pass";
 
-// URL-encodes a query value.
-std::string Encode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 int64_t CountTitles(const std::string& pattern) {
-  auto count =
-      dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM sys_oper_log WHERE title LIKE ?",
-                     dal::MakeArgs(pattern));
-  EXPECT_TRUE(count.ok()) << count.error();
-  return count.ok() ? *count : -1;
+  return testing_support::CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title LIKE ?",
+                                    dal::MakeArgs(pattern));
 }
 
 struct StoredRow {
@@ -106,15 +88,10 @@ common::Result<excel::Workbook> OpenWorkbook(const std::string& bytes) {
   return excel::Workbook::Open(path.string());
 }
 
-class OperLog : public ::testing::Test {
+class OperLog : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
   static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
+    AdminSuite::TearDownTestSuite();
     std::error_code ignored;
     for (const auto& path : WorkbookFiles()) std::filesystem::remove(path, ignored);
   }
@@ -143,11 +120,7 @@ class OperLog : public ::testing::Test {
   static ApiAnswer List(const std::string& query) {
     return admin_->Get("/system/operlog/list?" + query);
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* OperLog::admin_ = nullptr;
 
 TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
   std::string title = UniqueName("通告");
@@ -161,7 +134,7 @@ TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
   ApiAnswer duplicate = admin_->PostJson("/system/annountcement/addAnnountCement", body);
   ASSERT_EQ(duplicate.code(), 500) << duplicate.body;
 
-  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + Encode(title));
+  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + UrlEncode(title));
   ASSERT_EQ(listed.code(), 200) << listed.body;
   EXPECT_EQ(listed.json["total"], 1);
   ASSERT_EQ(listed.json["rows"].size(), 1u);
@@ -220,7 +193,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   std::string prefix = UniqueName("list") + "#";
   std::string name = UniqueName("op");
   std::vector<int64_t> ids = SeedRows(prefix, name);
-  std::string base = "title=" + Encode(prefix) + "&pageNum=1&pageSize=20";
+  std::string base = "title=" + UrlEncode(prefix) + "&pageNum=1&pageSize=20";
 
   struct Case {
     const char* what;
@@ -240,24 +213,24 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
       {"by id descending", base + "&orderByColumn=operId", {ids.rbegin(), ids.rend()}, 8},
       {"business type filter", base + "&businessType=5", {ids[5]}, 1},
       {"operator filter",
-       "operName=" + Encode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
+       "operName=" + UrlEncode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
        {ids.rbegin(), ids.rend()},
        8},
       {"location filter",
-       base + "&operLocation=" + Encode("内网"),
+       base + "&operLocation=" + UrlEncode("内网"),
        {ids[1], ids[3], ids[5], ids[7]},
        4},
       {"selected ids, unpaged, no total",
-       base +
-           "&selections=" + Encode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
+       base + "&selections=" +
+           UrlEncode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
        {ids[2], ids[6]},
        0},
       {"only bad ids select every match", base + "&selections=x,y", ids, 0},
       {"all pages as usual",
-       "title=" + Encode(prefix) + "&pageNum=2&pageSize=3&selections=all",
+       "title=" + UrlEncode(prefix) + "&pageNum=2&pageSize=3&selections=all",
        {ids[3], ids[4], ids[5]},
        8},
-      {"no page size reads no rows", "title=" + Encode(prefix), {}, 8},
+      {"no page size reads no rows", "title=" + UrlEncode(prefix), {}, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +245,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   for (size_t i = 0; i < by_type.json["rows"].size(); ++i)
     EXPECT_EQ(by_type.json["rows"][i]["businessType"], static_cast<int64_t>(i));
 
-  ApiAnswer bad_page = List("title=" + Encode(prefix) + "&pageNum=abc&pageSize=20");
+  ApiAnswer bad_page = List("title=" + UrlEncode(prefix) + "&pageNum=abc&pageSize=20");
   EXPECT_EQ(bad_page.code(), 500);
   EXPECT_NE(bad_page.msg().find("abc"), std::string::npos) << bad_page.msg();
 }
@@ -283,10 +256,11 @@ TEST_F(OperLog, TimeRangeNeedsBothEnds) {
   auto now = datetime::Datetime::Now();
   std::string begin = now.Add(std::chrono::seconds(-150)).FormatDatetime();
   std::string end = now.Add(std::chrono::minutes(1)).FormatDatetime();
-  std::string base = "title=" + Encode(prefix) + "&pageNum=1&pageSize=20";
-  ApiAnswer both = List(base + "&operTimeBegin=" + Encode(begin) + "&operTimeEnd=" + Encode(end));
+  std::string base = "title=" + UrlEncode(prefix) + "&pageNum=1&pageSize=20";
+  ApiAnswer both =
+      List(base + "&operTimeBegin=" + UrlEncode(begin) + "&operTimeEnd=" + UrlEncode(end));
   EXPECT_EQ(Ids(both.json["rows"]), (std::vector<int64_t>{ids[0], ids[1], ids[2]}));
-  ApiAnswer one = List(base + "&operTimeBegin=" + Encode(begin));
+  ApiAnswer one = List(base + "&operTimeBegin=" + UrlEncode(begin));
   EXPECT_EQ(one.json["total"], 8);
 }
 

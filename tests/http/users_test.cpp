@@ -21,9 +21,11 @@ namespace {
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "users-test-pass";
@@ -60,19 +62,13 @@ StoredUser Stored(int64_t id) {
   return row.ok() ? *row : StoredUser{};
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 int64_t IdOfName(const std::string& name) {
-  return Count("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
-               dal::MakeArgs(name));
+  return CountRows("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
+                   dal::MakeArgs(name));
 }
 
 int64_t UsersNamed(const std::string& name) {
-  return Count("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
+  return CountRows("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
 }
 
 std::multiset<int64_t> RoleLinks(int64_t user_id) {
@@ -89,10 +85,6 @@ void LinkRole(int64_t user_id, int64_t role_id) {
   auto done = dal::GormDb()->Exec("INSERT INTO sys_user_role (user_id, role_id) VALUES (?, ?)",
                                   dal::MakeArgs(user_id, role_id));
   ASSERT_TRUE(done.ok()) << done.error();
-}
-
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
 }
 
 // No answer of the user pages may carry a password or its hash.
@@ -157,11 +149,10 @@ std::vector<Sent> SendAtOnce(const std::vector<std::string>& bodies, const std::
   return answers;
 }
 
-class UserRoutes : public ::testing::Test {
+class UserRoutes : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
 
     // A user administrator who is not user 1: every user permission but the import.
     std::vector<int64_t> menus;
@@ -180,9 +171,9 @@ class UserRoutes : public ::testing::Test {
     ASSERT_FALSE(manager_->Login(manager_name_, kPassword).empty());
   }
   static void TearDownTestSuite() {
-    delete admin_;
+    AdminSuite::TearDownTestSuite();
     delete manager_;
-    admin_ = manager_ = nullptr;
+    manager_ = nullptr;
   }
 
   static ApiAnswer CreateThroughRoute(ApiClient& client, const std::string& name,
@@ -192,7 +183,6 @@ class UserRoutes : public ::testing::Test {
     return client.PostJson("/system/user", body);
   }
 
-  static ApiClient* admin_;
   static ApiClient* manager_;
   static std::string manager_name_;
   static int64_t manager_id_;
@@ -200,7 +190,6 @@ class UserRoutes : public ::testing::Test {
   static int64_t plain_role_;
 };
 
-ApiClient* UserRoutes::admin_ = nullptr;
 ApiClient* UserRoutes::manager_ = nullptr;
 std::string UserRoutes::manager_name_;
 int64_t UserRoutes::manager_id_ = 0;
@@ -557,7 +546,8 @@ TEST_F(UserRoutes, RemoveRefusesUserOneAndOneselfAndTakesLinksAlong) {
   EXPECT_EQ(Stored(id).user_id, 0);
   EXPECT_TRUE(RoleLinks(id).empty());
   EXPECT_EQ(
-      Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE user_id = ?", dal::MakeArgs(id)), 0);
+      CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE user_id = ?", dal::MakeArgs(id)),
+      0);
   EXPECT_EQ(OperLogRows("删除用户[" + name + "]"), 1);
 }
 

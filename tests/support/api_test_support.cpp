@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
+#include "support/engine_test_support.h"
 #include "support/test_env.h"
 
 namespace testing_support {
@@ -85,14 +88,8 @@ ApiServer::ApiServer() {
   SetAdminPassword();
   auto engine = router::BuildServerEngine();
   if (!engine.ok()) Abort("build engine: " + engine.error());
-  auto port = (*engine)->ListenOnFreePort("127.0.0.1");
-  if (!port.ok()) Abort("listen: " + port.error());
-  port_ = *port;
-  http::Engine* running = engine->release();
-  std::thread([running] { (void)running->Serve(); }).detach();
-  for (int i = 0; i < 500 && !running->IsRunning(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!running->IsRunning()) Abort("the server did not start");
+  port_ = ServedEngine::ServeForever(std::move(*engine));
+  if (port_ == 0) Abort("the server did not start");
 }
 
 ApiClient::ApiClient() { ApiServer::Get(); }
@@ -130,15 +127,20 @@ ApiAnswer ApiClient::PostForm(const std::string& path, const httplib::Params& fo
               "application/x-www-form-urlencoded");
 }
 
+ApiAnswer ApiClient::PostParts(const std::string& path,
+                               const httplib::MultipartFormDataItems& items) {
+  httplib::Headers headers;
+  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  return ToAnswer(NewClient()->Post(Target(path).c_str(), headers, items));
+}
+
 ApiAnswer ApiClient::PostFile(const std::string& path, const std::string& field,
                               const std::string& file_name, const std::string& content,
                               const std::string& content_type, const httplib::Params& fields) {
   httplib::MultipartFormDataItems items;
   items.push_back({field, content, file_name, content_type});
   for (const auto& [key, value] : fields) items.push_back({key, value, "", ""});
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
-  return ToAnswer(NewClient()->Post(Target(path).c_str(), headers, items));
+  return PostParts(path, items);
 }
 
 std::string ApiClient::Login(const std::string& user_name, const std::string& password) {
@@ -224,6 +226,52 @@ std::string UniqueName(const std::string& prefix) {
                 .count();
   return prefix + std::to_string(getpid() % 100000) + "_" + std::to_string(ms % 1000000) + "_" +
          std::to_string(++counter);
+}
+
+int64_t CountRows(const std::string& sql, const dal::Args& args) {
+  auto count = dal::SelectInt(*dal::GormDb(), sql, args);
+  EXPECT_TRUE(count.ok()) << count.error();
+  return count.ok() ? *count : -1;
+}
+
+int64_t OperLogRows(const std::string& title) {
+  return CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
+}
+
+std::string UrlEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void UseProductionUploadFolder() {
+  InitForTests();
+  std::filesystem::path work = std::filesystem::path(TestEnv::Get().temp_dir()) / "work";
+  std::filesystem::create_directories(work);
+  std::filesystem::current_path(work);
+  config::Config c = config::Data();
+  c.zdsoft.up_files_path = "upFiles/";
+  c.zdsoft.domain = "127.0.0.1";
+  config::SetData(c);
+}
+
+void AdminSuite::SetUpTestSuite() {
+  admin_ = new ApiClient();
+  ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+}
+
+void AdminSuite::TearDownTestSuite() {
+  delete admin_;
+  admin_ = nullptr;
 }
 
 }  // namespace testing_support

@@ -2,12 +2,15 @@
 // HTTP tests against the whole API: the engine with the route table, started once per test binary
 // on a free loopback port over the run's MariaDB and Redis, and a small client for it.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "framework/dal/executor.h"
 
 namespace testing_support {
 
@@ -28,7 +31,9 @@ struct ApiAnswer {
   httplib::Headers headers;
   std::string body;
   nlohmann::json json;  // null unless the body is JSON
-  int code() const { return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0; }
+  int code() const {
+    return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0;
+  }
   std::string msg() const {
     return json.is_object() && json.contains("msg") ? json["msg"].get<std::string>() : "";
   }
@@ -49,9 +54,9 @@ class ApiClient {
   // application/x-www-form-urlencoded body (exports).
   ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
   // multipart/form-data with one file field and optional text fields (imports, uploads).
-  ApiAnswer PostFile(const std::string& path, const std::string& field, const std::string& file_name,
-                     const std::string& content, const std::string& content_type,
-                     const httplib::Params& fields = {});
+  ApiAnswer PostFile(const std::string& path, const std::string& field,
+                     const std::string& file_name, const std::string& content,
+                     const std::string& content_type, const httplib::Params& fields = {});
   // Any request, headers as given (token header added when a token is set).
   ApiAnswer Send(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& content_type, const httplib::Headers& extra = {});
@@ -63,6 +68,7 @@ class ApiClient {
   std::string LoginAsAdmin();
 
  private:
+  ApiAnswer PostParts(const std::string& path, const httplib::MultipartFormDataItems& items);
   std::string token_;
 };
 
@@ -78,5 +84,25 @@ int64_t CreateRole(const std::string& role_name, const std::vector<int64_t>& men
 int64_t MenuIdByPerms(const std::string& perms);
 // A unique suffix for names made by one test ("t1734..._17").
 std::string UniqueName(const std::string& prefix);
+
+// The integer a query gives (a count, an id), or -1 with a test failure when it fails.
+int64_t CountRows(const std::string& sql, const dal::Args& args);
+// Rows of the operation log with exactly this title.
+int64_t OperLogRows(const std::string& title);
+
+// A query or form value with everything but letters, digits and "-_.~" written as %XX.
+std::string UrlEncode(const std::string& text);
+
+// The upload settings as in production: "upFiles/" below a working folder of this process (made
+// the current folder) and a domain, without which no upload is stored.
+void UseProductionUploadFolder();
+
+// A suite whose tests share one client signed in as the super user, as admin_.
+class AdminSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  static inline ApiClient* admin_ = nullptr;
+};
 
 }  // namespace testing_support

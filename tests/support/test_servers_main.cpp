@@ -8,9 +8,7 @@
 // the server uses: they die with it, so a killed supervisor leaves nothing behind.
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +25,7 @@
 
 #include "platform/port_probe.h"
 #include "platform/process.h"
+#include "support/process_support.h"
 #include "test_env.h"
 
 namespace {
@@ -55,21 +54,6 @@ struct Layout {
 };
 
 bool IsRoot() { return geteuid() == 0; }
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) close(fd);
-    return 0;
-  }
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string RandomHex(size_t bytes) {
   std::ifstream random("/dev/urandom", std::ios::binary);
@@ -102,14 +86,7 @@ void PrintLogs(const Layout& layout) {
 }
 
 // A process that is gone or only a zombie no longer runs.
-bool IsRunning(int pid) {
-  if (kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close_paren = text.rfind(')');
-  return close_paren == std::string::npos || close_paren + 2 >= text.size() ||
-         text[close_paren + 2] != 'Z';
-}
+bool IsRunning(int pid) { return !testing_support::IsGone(pid); }
 
 bool IsOurSupervisor(int pid) {
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
@@ -250,9 +227,9 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
     return Fail(layout, 0, installed.ok() ? "mariadb-install-db failed" : installed.error());
   }
 
-  int mysql_port = FreePort();
-  int redis_port = FreePort();
-  while (redis_port == mysql_port) redis_port = FreePort();
+  int mysql_port = testing_support::FreePort();
+  int redis_port = testing_support::FreePort();
+  while (redis_port == mysql_port) redis_port = testing_support::FreePort();
   if (mysql_port == 0 || redis_port == 0) return Fail(layout, 0, "no free port");
 
   std::cout.flush();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the folder the server runs in, once: the executable, application.yaml, MySql/ and Redis/
 # with links to Debian's MariaDB and Redis, a fresh MariaDB data folder holding db/schema.sql and
-# db/seed.sql, and random secrets. Later runs only refresh the executable.
+# db/seed.sql, and random secrets. Later runs refresh the executable and add only what an older
+# preparation lacked (the upload domain).
 #   prepare_run_dir.sh RUN_DIR BUILD_DIR
 set -euo pipefail
 
@@ -26,6 +27,12 @@ ln -sfn /usr/bin/redis-server "$REDIS_DIR/redis-server"
 if [ ! -f "$RUN_DIR/application.yaml" ]; then
   sed -e "s/@MYSQL_PASSWORD@/$(random_secret)/" -e "s/@TOKEN_SECRET@/$(random_secret)/" \
     "$ROOT_DIR/config/application.yaml.template" >"$RUN_DIR/application.yaml"
+fi
+# Uploads need an address; this machine's own is the one that works everywhere at first. A
+# folder prepared before the domain was written gets it too.
+if [ -z "$(yaml_value zdsoft domain)" ]; then
+  sed -i "/^zdsoft:/,/^[a-z]/s/^  domain: *\(\"\"\)\{0,1\}$/  domain: \"localhost:$(yaml_value server port)\"/" \
+    "$RUN_DIR/application.yaml"
 fi
 MYSQL_PORT="$(yaml_value mysql port)"
 REDIS_PORT="$(yaml_value redis port)"
@@ -65,6 +72,7 @@ save ""
 appendonly no
 CONF
 fi
+chmod 600 "$RUN_DIR/application.yaml"
 
 [ -d "$MYSQL_DIR/data/mysql" ] && exit 0
 

@@ -117,6 +117,15 @@ TEST_F(FreshInstall, TheDomainIsThisMachineWithTheServerPort) {
   EXPECT_EQ(ModeOf(run() / "application.yaml"), 0600u);
 }
 
+TEST_F(FreshInstall, RedisGetsARandomPasswordKeptFromOtherAccounts) {
+  config::Config settings = Settings();
+  EXPECT_EQ(settings.redis.password.size(), 64u);
+  std::string conf = ReadFile(run() / "Redis/redis.conf");
+  EXPECT_NE(conf.find("\nrequirepass " + settings.redis.password + "\n"), std::string::npos)
+      << conf;
+  EXPECT_EQ(ModeOf(run() / "Redis/redis.conf"), 0600u);
+}
+
 TEST_F(FreshInstall, AnOlderFolderWithAnEmptyDomainGetsOneOnTheNextRun) {
   std::string yaml = ReadFile(run() / "application.yaml");
   std::string prepared_line = "  domain: \"localhost:" + std::to_string(http_port_) + "\"";
@@ -141,6 +150,14 @@ TEST_F(FreshInstall, TheSuperUserSignsInAndUploadsAnAvatar) {
   client.set_read_timeout(60s);
   std::string token = SignIn(client, **redis, settings, AdminPassword(run()));
   ASSERT_FALSE(token.empty()) << server.Console();
+  auto stranger = dal::RedisClient::Connect({"127.0.0.1", settings.redis.port, 0, ""});
+  ASSERT_TRUE(stranger.ok());
+  auto keys = (*stranger)->Keys(settings.zdsoft.name + ":user:token:*");
+  ASSERT_FALSE(keys.ok()) << "sign-in records are not listed without the password";
+  EXPECT_NE(keys.error().find("NOAUTH"), std::string::npos) << keys.error();
+  auto records = (*redis)->Keys(settings.zdsoft.name + ":user:token:*");
+  ASSERT_TRUE(records.ok()) << records.error();
+  EXPECT_EQ(records->size(), 1u);
 
   httplib::MultipartFormDataItems items = {
       {"avatarfile", std::string("\x89PNG\r\n\x1a\n", 8) + "face", "face.png", "image/png"}};

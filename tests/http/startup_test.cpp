@@ -27,6 +27,8 @@ using testing_support::IsGone;
 using testing_support::WaitFor;
 using testing_support::WriteFile;
 
+constexpr const char* kRedisPassword = "startup-redis-pass";
+
 // A folder laid out as the run command lays it out: the executable, application.yaml, MySql/
 // with a fresh data folder and Redis/.
 class ServerFolder {
@@ -75,7 +77,9 @@ class ServerFolder {
                           ">/dev/null 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0);
     WriteFile(dir_ / "Redis/redis.conf", "port " + std::to_string(redis_port_) +
-                                             "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n");
+                                             "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n"
+                                             "requirepass " +
+                                             kRedisPassword + "\n");
   }
 
   std::string Yaml() const {
@@ -89,8 +93,8 @@ class ServerFolder {
            "\n  database: mysql\n  username: root\n  password: \"\"\n  charset: utf8mb4\n"
            "  maxIdleConns: 2\n  maxOpenConns: 4\n"
            "redis:\n  host: 127.0.0.1\n  port: " +
-           std::to_string(redis_port_) +
-           "\ntoken:\n  header: Authorization\n  secret: startup-test-secret\n  expireTime: 30\n"
+           std::to_string(redis_port_) + "\n  password: \"" + kRedisPassword +
+           "\"\ntoken:\n  header: Authorization\n  secret: startup-test-secret\n  expireTime: 30\n"
            "publicIp:\n  echoServices: []\n";
   }
 

@@ -48,7 +48,7 @@ common::Result<ServersInfo> ReadServersEnv(const std::string& path) {
     values[line.substr(0, eq)] = line.substr(eq + 1);
   }
   for (const char* key : {"mysql_port", "mysql_socket", "mysql_database", "mysql_user",
-                          "mysql_password", "redis_port", "supervisor_pid"}) {
+                          "mysql_password", "redis_port", "redis_password", "supervisor_pid"}) {
     if (!values.count(key)) return common::MakeError(path + " has no " + key);
   }
   ServersInfo info;
@@ -58,6 +58,7 @@ common::Result<ServersInfo> ReadServersEnv(const std::string& path) {
   info.mysql_user = values["mysql_user"];
   info.mysql_password = values["mysql_password"];
   info.redis_port = std::stoll(values["redis_port"]);
+  info.redis_password = values["redis_password"];
   info.supervisor_pid = std::stoi(values["supervisor_pid"]);
   return info;
 }
@@ -106,6 +107,7 @@ TestEnv::TestEnv() {
   c.redis.host = "127.0.0.1";
   c.redis.port = servers_.redis_port;
   c.redis.database = 0;
+  c.redis.password = servers_.redis_password;
   c.token.header = "Authorization";
   c.token.secret = "test-secret-" + tag;
   c.token.expire_time = 30;

@@ -18,6 +18,7 @@ struct ServersInfo {
   std::string mysql_user;
   std::string mysql_password;
   int64_t redis_port = 0;
+  std::string redis_password;  // the run's Redis answers only after AUTH with it
   int supervisor_pid = 0;
 };
 

@@ -95,7 +95,8 @@ bool IsOurSupervisor(int pid) {
 }
 
 // The supervisor: both servers as its children until SIGTERM.
-[[noreturn]] void Supervise(const Layout& layout, int mysql_port, int redis_port) {
+[[noreturn]] void Supervise(const Layout& layout, int mysql_port, int redis_port,
+                            const std::string& redis_password) {
   setsid();
   int null_in = open("/dev/null", O_RDONLY);
   int log = open(layout.log("supervisor").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -127,12 +128,13 @@ bool IsOurSupervisor(int pid) {
 
   platform::SpawnOptions redis;
   redis.program = "/usr/bin/redis-server";
-  redis.args = {"--port",       std::to_string(redis_port),
-                "--bind",       "127.0.0.1",
-                "--save",       "",
-                "--appendonly", "no",
-                "--daemonize",  "no",
-                "--dir",        layout.dir.string()};
+  redis.args = {"--port",        std::to_string(redis_port),
+                "--bind",        "127.0.0.1",
+                "--save",        "",
+                "--appendonly",  "no",
+                "--daemonize",   "no",
+                "--dir",         layout.dir.string(),
+                "--requirepass", redis_password};
   redis.stdout_path = layout.log("redis").string();
 
   for (const auto* options : {&mysql, &redis}) {
@@ -232,11 +234,13 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
   while (redis_port == mysql_port) redis_port = testing_support::FreePort();
   if (mysql_port == 0 || redis_port == 0) return Fail(layout, 0, "no free port");
 
+  // As in production, Redis answers only with its password.
+  std::string redis_password = RandomHex(16);
   std::cout.flush();
   std::cerr.flush();
   pid_t supervisor = fork();
   if (supervisor < 0) return Fail(layout, 0, "fork failed");
-  if (supervisor == 0) Supervise(layout, mysql_port, redis_port);
+  if (supervisor == 0) Supervise(layout, mysql_port, redis_port, redis_password);
   std::ofstream(layout.supervisor_pid()) << supervisor << "\n";
 
   auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -285,6 +289,7 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
       << "mysql_user=" << kUser << "\n"
       << "mysql_password=" << password << "\n"
       << "redis_port=" << redis_port << "\n"
+      << "redis_password=" << redis_password << "\n"
       << "supervisor_pid=" << supervisor << "\n";
   if (!WriteEnvAtomically(layout, env.str())) {
     return Fail(layout, supervisor, "cannot write " + layout.env().string());

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 const std::string kPng("\x89PNG\r\n\x1a\nimage-bytes", 19);
 constexpr const char* kDigits = "0123456789";
+constexpr const char* kSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(document.cookie)</script></svg>";
 constexpr std::time_t kDigitsTime = 1709647629;  // 2024-03-05 14:07:09 UTC
 
 using testing_support::WriteFile;
@@ -49,6 +51,11 @@ class EngineStatic : public ::testing::Test {
     WriteFile("upFiles/blob", kPng);
     WriteFile("upFiles/data.xyz", std::string("\x00\x01\x02\x03", 4));
     WriteFile("upFiles/digits.txt", kDigits);
+    WriteFile("upFiles/avatar/face.svg", kSvg);
+    WriteFile("tempPic/face.SVG", kSvg);
+    WriteFile("upFiles/feed.xml", "<?xml version=\"1.0\"?><a/>");
+    WriteFile("upFiles/unnamed", "<html><script>alert(1)</script></html>");
+    WriteFile("upFiles/Contract/terms.pdf", "%PDF-1.4\n");
     WriteFile("upFiles/backup/d.sql", "-- dump");
     WriteFile("tempPic/t.png", kPng);
     WriteFile("secret.txt", "outside");
@@ -213,6 +220,57 @@ TEST_F(EngineStatic, MediaTypeComesFromTheNameElseFromTheFirstBytes) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
   }
+}
+
+// An uploaded file that can carry script opens as an inert document; pictures and PDFs open as
+// before, and no answer lets the browser guess another type.
+TEST_F(EngineStatic, FilesThatCanCarryScriptAreSandboxed) {
+  struct Case {
+    const char* path;
+    bool sandboxed;
+  };
+  const Case cases[] = {
+      {"/upFiles/avatar/face.svg", true},
+      {"/api/upFiles/avatar/face.svg", true},
+      {"/tempPic/face.SVG", true},
+      {"/upFiles/page.html", true},
+      {"/upFiles/feed.xml", true},
+      {"/upFiles/unnamed", true},
+      {"/upFiles/Contract/terms.pdf", false},
+      {"/upFiles/avatar/a.png", false},
+      {"/upFiles/notes.txt", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"GET", "HEAD"}) {
+      SCOPED_TRACE(std::string(method) + " " + c.path);
+      auto res = Send(method, c.path);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+      EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+      EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.sandboxed ? "sandbox" : "");
+    }
+  }
+  auto revalidated =
+      Send("GET", "/upFiles/avatar/face.svg",
+           {{"If-None-Match", Send("GET", "/upFiles/avatar/face.svg")->get_header_value("ETag")}});
+  ASSERT_TRUE(revalidated);
+  EXPECT_EQ(revalidated->status, 304);
+  EXPECT_EQ(revalidated->get_header_value("Content-Security-Policy"), "sandbox");
+}
+
+TEST_F(EngineStatic, EveryAnswerForbidsTypeGuessing) {
+  for (const char* path : {"/upFiles/missing.png", "/api/test/secret", "/no/route",
+                           "/upFiles/backup/d.sql", "/api/test/missing", "/api/test/download"}) {
+    SCOPED_TRACE(path);
+    auto res = Send("GET", path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_FALSE(res->has_header("Content-Security-Policy"));
+  }
+  // The library's own refusal of a request it cannot read.
+  std::string refused = RawGet("/a b c");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 400", 0), 0u) << refused;
+  EXPECT_NE(refused.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << refused;
 }
 
 TEST_F(EngineStatic, HeadGivesTheHeadersWithoutTheBody) {

@@ -310,6 +310,10 @@ TEST_F(RoleRoutes, GrantListAndWithdrawUsers) {
   ApiAnswer as_number =
       admin_.PutJson("/system/role/authUser/cancel", {{"roleId", role}, {"userId", user}});
   EXPECT_EQ(as_number.code(), 500);
+  EXPECT_EQ(as_number.msg(), "参数 roleId 应为文本，收到的是数字 " + std::to_string(role));
+  ApiAnswer letters =
+      admin_.PutJson("/system/role/authUser/cancel", {{"roleId", "r1"}, {"userId", user}});
+  EXPECT_EQ(letters.msg(), "参数 roleId 应为写成文本的整数，收到的是文本 \"r1\"");
   ApiAnswer cancelled = admin_.PutJson("/system/role/authUser/cancel",
                                        {{"roleId", std::to_string(role)}, {"userId", user}});
   EXPECT_EQ(cancelled.code(), 200) << cancelled.body;

@@ -81,7 +81,7 @@ namespace record {
 // JSON: written as a quoted string, read from a string or a number ("" gives zero). SQL: text.
 template <>
 struct ValueTraits<decimal::Decimal> {
-  static constexpr std::string_view kTypeName = "decimal.Decimal";
+  static constexpr std::string_view kTypeName = "数字";
   static void ToJson(const decimal::Decimal& v, nlohmann::ordered_json& out);
   static common::Status FromJson(const nlohmann::json& in, decimal::Decimal& out);
   static SqlValue ToSql(const decimal::Decimal& v) { return v.ToString(); }

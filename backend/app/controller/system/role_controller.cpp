@@ -69,8 +69,8 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 common::Result<int64_t> QuotedInteger(const std::string& text) {
   int64_t value = 0;
   if (!record::ParseInteger(text, value).ok()) {
-    return common::MakeError("json: invalid use of ,string struct tag, trying to unmarshal \"" +
-                             text + "\" into int64");
+    return common::MakeError("参数 roleId 应为写成文本的整数，收到的是文本 " +
+                             record::QuoteReceived(text));
   }
   return value;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,38 @@ TEST_F(QueryTest, WhereInMatchesTheListAndAnEmptyListMatchesNothing) {
   auto count = none.Count();
   ASSERT_TRUE(count.ok()) << count.error();
   EXPECT_EQ(*count, 0);
+}
+
+// Far more values than one statement has placeholders for, of each kind a list may hold, with
+// the other conditions, paging and the count still applying.
+TEST_F(QueryTest, WhereInTakesListsOfAnyLength) {
+  constexpr int kListed = 70000;
+  struct Case {
+    const char* name;
+    const char* column;
+    std::function<record::SqlValue(int)> value;  // i-th listed value; 1..25 name rows
+  } cases[] = {
+      {"ids", "item_id", [](int i) { return record::SqlValue(int64_t{i}); }},
+      {"unsigned ids", "item_id", [](int i) { return record::SqlValue(uint64_t(i)); }},
+      {"names", "item_name", [](int i) { return record::SqlValue("item " + std::to_string(i)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dal::Args listed;
+    for (int i = kListed; i >= 1; --i) listed.push_back(c.value(i));
+    listed.push_back(c.value(3));  // a repeat counts once
+    dal::Query<QueryItem> q(db());
+    q.Where("status = ?", dal::MakeArgs(std::string("0")))
+        .WhereIn(c.column, std::move(listed))
+        .Order("item_id")
+        .Page(2, 5);
+    auto total = q.Count();
+    ASSERT_TRUE(total.ok()) << total.error();
+    EXPECT_EQ(*total, 13);
+    auto rows = q.Find();
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_EQ(Ids(*rows), (std::vector<int64_t>{11, 13, 15, 17, 19}));
+  }
 }
 
 TEST_F(QueryTest, FirstGivesTheFirstRowOrRecordNotFound) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,25 @@ TEST_F(OperLog, ExportWritesLabelledWorkbook) {
     ASSERT_TRUE(part_rows.ok());
     EXPECT_EQ(part_rows->size(), c.rows + 1);
   }
+}
+
+// More ids than one statement has placeholders for: exactly the listed rows, never none.
+TEST_F(OperLog, ExportOfSeventyThousandSelectedIdsHoldsExactlyThoseRows) {
+  std::string prefix = UniqueName("many") + "#";
+  std::vector<int64_t> ids = SeedRows(prefix, "many");
+  std::string selections = std::to_string(ids[6]) + "," + std::to_string(ids[1]);
+  for (int64_t missing = 1; missing <= 70000; ++missing)
+    selections += "," + std::to_string(ids[7] + 1000000000 + missing);
+  ApiAnswer answer = admin_->PostMultipart("/system/operlog/export",
+                                           {{"title", prefix}, {"selections", selections}});
+  ASSERT_EQ(answer.status, 200);
+  auto book = OpenWorkbook(answer.body);
+  ASSERT_TRUE(book.ok()) << book.error() << answer.body.substr(0, 200);
+  auto rows = book->ReadRows(0);
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 3u);
+  std::set<std::string> exported = {excel::CellAt((*rows)[1], 0), excel::CellAt((*rows)[2], 0)};
+  EXPECT_EQ(exported, (std::set<std::string>{std::to_string(ids[1]), std::to_string(ids[6])}));
 }
 
 TEST_F(OperLog, RemoveDeletesListedRowsOnly) {

@@ -134,6 +134,12 @@ ApiAnswer ApiClient::PostParts(const std::string& path,
   return ToAnswer(NewClient()->Post(Target(path).c_str(), headers, items));
 }
 
+ApiAnswer ApiClient::PostMultipart(const std::string& path, const httplib::Params& fields) {
+  httplib::MultipartFormDataItems items;
+  for (const auto& [key, value] : fields) items.push_back({key, value, "", ""});
+  return PostParts(path, items);
+}
+
 ApiAnswer ApiClient::PostFile(const std::string& path, const std::string& field,
                               const std::string& file_name, const std::string& content,
                               const std::string& content_type, const httplib::Params& fields) {

@@ -53,6 +53,9 @@ class ApiClient {
   ApiAnswer PutJson(const std::string& path, const nlohmann::json& body);
   // application/x-www-form-urlencoded body (exports).
   ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
+  // multipart/form-data with text fields only: a form of any size (the url-encoded form body
+  // is bounded at 8 KiB).
+  ApiAnswer PostMultipart(const std::string& path, const httplib::Params& fields);
   // multipart/form-data with one file field and optional text fields (imports, uploads).
   ApiAnswer PostFile(const std::string& path, const std::string& field,
                      const std::string& file_name, const std::string& content,

@@ -129,6 +129,45 @@ TEST(Startup, StopSignalShutsDownWithStatusZeroAndNoChildLeft) {
   }
 }
 
+// The program name of a process ("redis-server").
+std::string CommandOf(int pid) {
+  std::string comm = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+TEST(Startup, AChildServerThatDiesIsReapedAndLogged) {
+  ServerFolder folder(/*with_servers=*/true);
+  int pid = folder.server().Start();
+  ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
+  int redis = 0;
+  for (int child : ChildrenOf(pid))
+    if (CommandOf(child).rfind("redis-server", 0) == 0) redis = child;
+  ASSERT_GT(redis, 0) << folder.server().Console();
+
+  kill(redis, SIGKILL);
+  std::string line =
+      "  [Redis] 进程 " + std::to_string(redis) + " 已意外结束：被信号 9（SIGKILL）终止";
+  ASSERT_TRUE(
+      WaitFor([&] { return folder.server().Console().find(line) != std::string::npos; }, 10s))
+      << folder.server().Console();
+  EXPECT_TRUE(WaitFor([&] { return !testing_support::IsZombie(redis); }, 5s)) << "reaped";
+  EXPECT_EQ(ChildrenOf(pid).size(), 1u) << "MariaDB still runs";
+
+  httplib::Client client("127.0.0.1", folder.http_port());
+  auto page = client.Get("/");
+  ASSERT_TRUE(page) << "the server goes on serving";
+  EXPECT_EQ(page->status, 200);
+  kill(pid, SIGTERM);
+  auto status = folder.server().WaitExit(30s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(folder.server().Console().find("已意外结束",
+                                           folder.server().Console().find(line) + line.size()),
+            std::string::npos)
+      << "the shutdown's own kills are not reported";
+}
+
 TEST(Startup, ChildrenDieWithAKilledServer) {
   ServerFolder folder(/*with_servers=*/true);
   int pid = folder.server().Start();

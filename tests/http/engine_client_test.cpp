@@ -178,7 +178,9 @@ TEST_F(EngineClient, UnmatchedPathsGetThePlainNotFoundAnswer) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain");
-    if (std::string(c.method) != "HEAD") EXPECT_EQ(res->body, "404 page not found");
+    if (std::string(c.method) != "HEAD") {
+      EXPECT_EQ(res->body, "404 page not found");
+    }
     ExpectCorsHeaders(res);
   }
 }

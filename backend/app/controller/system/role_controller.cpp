@@ -120,14 +120,13 @@ void RoleController::Create(http::Context& ctx) {
   auto service = Service();
   if (service.GetRoleByRoleName(request.role_name).role_id > 0)
     return Fail(ctx, "新增角色" + request.role_name + "失败，该角色名称已经存在！");
-  dto::SaveRole save{
-      .role_name = request.role_name,
-      .role_sort = request.role_sort,
-      .menu_check_strictly = request.menu_check_strictly ? 1 : 0,
-      .status = request.status,
-      .create_by = security::GetAuthUserName(ctx),
-      .remark = request.remark,
-  };
+  dto::SaveRole save;
+  save.role_name = request.role_name;
+  save.role_sort = request.role_sort;
+  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
+  save.status = request.status;
+  save.create_by = security::GetAuthUserName(ctx);
+  save.remark = request.remark;
   if (auto created = service.CreateRole(save, request.menu_ids.value_or(std::vector<int64_t>{}));
       !created.ok())
     return Fail(ctx, created.error());
@@ -142,15 +141,14 @@ void RoleController::Update(http::Context& ctx) {
   auto same_name = service.GetRoleByRoleName(request.role_name);
   if (same_name.role_id > 0 && same_name.role_id != request.role_id)
     return Fail(ctx, "修改成角色 " + request.role_name + " 失败，该角色名已经存在！");
-  dto::SaveRole save{
-      .role_id = request.role_id,
-      .role_name = request.role_name,
-      .role_sort = request.role_sort,
-      .menu_check_strictly = request.menu_check_strictly ? 1 : 0,
-      .status = request.status,
-      .update_by = security::GetAuthUserName(ctx),
-      .remark = request.remark,
-  };
+  dto::SaveRole save;
+  save.role_id = request.role_id;
+  save.role_name = request.role_name;
+  save.role_sort = request.role_sort;
+  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
+  save.status = request.status;
+  save.update_by = security::GetAuthUserName(ctx);
+  save.remark = request.remark;
   if (auto updated = service.UpdateRole(save, request.menu_ids); !updated.ok())
     return Fail(ctx, updated.error());
   utils::WriteOperLog(ctx, "角色修改[" + request.role_name + "]", utils::kBusinessUpdate);
@@ -185,11 +183,10 @@ void RoleController::ChangeStatus(http::Context& ctx) {
     return Fail(ctx, "不能停用当前登录操作员所属的角色【" + role.role_name +
                          "】，否则该操作员将失去全部菜单权限！");
   }
-  dto::SaveRole save{
-      .role_id = role.role_id,
-      .status = request.status,
-      .update_by = security::GetAuthUserName(ctx),
-  };
+  dto::SaveRole save;
+  save.role_id = role.role_id;
+  save.status = request.status;
+  save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateRole(save, std::nullopt); !updated.ok())
     return Fail(ctx, updated.error());
   utils::WriteOperLog(ctx,

@@ -427,19 +427,13 @@ TEST_F(AnnountcementRoutes, ExportWithAllHoldsEveryMatchingRow) {
 }
 
 TEST_F(AnnountcementRoutes, GatesRefuseUsersWithoutThePermission) {
-  std::string name = UniqueName("annt_nogate_");
   int64_t lister =
       CreateRole(UniqueName("annt_role_"), {MenuIdByPerms("system:annountcement:list")});
-  CreateUser(name, kPassword, {lister});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "annt_nogate_", kPassword, {lister}).empty());
 
   EXPECT_EQ(user.Get("/system/annountcement/list?pageNum=1&pageSize=1").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-  };
-  const Case refused[] = {
+  const std::vector<testing_support::RouteCall> refused = {
       {"POST", "/system/annountcement/addAnnountCement"},
       {"PUT", "/system/annountcement/updateAnnountCement"},
       {"DELETE", "/system/annountcement/1"},
@@ -447,12 +441,7 @@ TEST_F(AnnountcementRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/annountcement/doReleaseData"},
       {"PUT", "/system/annountcement/doReovkeAnnountCement"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601) << answer.body;
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
 }
 
 }  // namespace

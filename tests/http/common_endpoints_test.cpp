@@ -162,8 +162,7 @@ TEST_F(CommonRoutes, BackupFilesNeedTheBackupPermission) {
     SCOPED_TRACE(method);
     std::string route = std::string(method) == "GET" ? "/common/download" : "/common/fileDelete";
     ApiAnswer answer = Call(*plain_, method, route, BackupPath());
-    EXPECT_EQ(answer.code(), 601) << answer.body;
-    EXPECT_EQ(answer.msg(), "权限不足");
+    testing_support::ExpectPermissionRefused(answer);
     // Other spellings of the same folder are the same folder.
     ApiAnswer spelled = Call(*plain_, method, route, "upFiles\\.\\backup//" + backup_name_);
     EXPECT_EQ(spelled.code(), 601) << spelled.body;

@@ -162,13 +162,7 @@ class ScratchIdentityTables {
     sql += "GRANT ALL ON `" + name_ + "`.* TO '" + user + "'@'" + host + "';";
     auto created = testing_support::RunRootSql(sql);
     EXPECT_TRUE(created.ok()) << created.error();
-    dal::GormOptions options;
-    options.host = env.config().mysql.host;
-    options.port = env.config().mysql.port;
-    options.database = name_;
-    options.username = env.config().mysql.username;
-    options.password = env.config().mysql.password;
-    options.charset = env.config().mysql.charset;
+    dal::GormOptions options = testing_support::TestGormOptions(name_);
     options.max_open_conns = 2;
     options.max_idle_conns = 2;
     auto db = dal::Gorm::Open(options);

@@ -248,30 +248,19 @@ TEST_F(MenuRoutes, EachRouteNeedsItsPermission) {
   // A disabled role's grant passes no gate.
   int64_t off = CreateRole(
       UniqueName("mo"), {MenuIdByPerms("system:menu:add"), MenuIdByPerms("system:role:add")}, "1");
-  std::string name = UniqueName("mg");
-  CreateUser(name, kPassword, {list_only, off});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "mg", kPassword, {list_only, off}).empty());
 
   EXPECT_EQ(user.Get("/system/menu/list").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-    std::string body;
-  } refused[] = {
-      {"GET", "/system/menu/treeselect", ""},
-      {"GET", "/system/menu/roleMenuTreeselect/1", ""},
-      {"GET", "/system/menu/100", ""},
+  const std::vector<testing_support::RouteCall> refused = {
+      {"GET", "/system/menu/treeselect"},
+      {"GET", "/system/menu/roleMenuTreeselect/1"},
+      {"GET", "/system/menu/100"},
       {"POST", "/system/menu", R"({"menuName":"never"})"},
       {"PUT", "/system/menu", R"({"menuId":100})"},
-      {"DELETE", "/system/menu/100", ""},
+      {"DELETE", "/system/menu/100"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, c.body, "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
   EXPECT_EQ(IdByName("never"), 0);
 
   int64_t picker = CreateRole(UniqueName("mp"), {MenuIdByPerms("system:role:add")});

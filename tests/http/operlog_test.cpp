@@ -396,26 +396,16 @@ TEST_F(OperLog, CleanHistoryKeepsRecentRowsAndLogsItself) {
 
 TEST_F(OperLog, EachRouteNeedsItsPermission) {
   int64_t role = CreateRole(UniqueName("og"), {MenuIdByPerms("system:operlog:list")});
-  std::string name = UniqueName("og");
-  CreateUser(name, kPassword, {role});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "og", kPassword, {role}).empty());
   EXPECT_EQ(user.Get("/system/operlog/list?pageNum=1&pageSize=1").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-  } refused[] = {
+  const std::vector<testing_support::RouteCall> refused = {
       {"DELETE", "/system/operlog/clean"},
       {"DELETE", "/system/operlog/cleanHistory?days=1"},
       {"DELETE", "/system/operlog/1"},
       {"POST", "/system/operlog/export"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, "", "application/x-www-form-urlencoded");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
 }
 
 // Clearing the whole log would disturb the tests running beside this one, so the service's
@@ -434,13 +424,7 @@ TEST_F(OperLog, DeleteWithoutIdsClearsEveryRow) {
                                           "`.sys_oper_log; GRANT ALL ON `" + scratch + "`.* TO '" +
                                           user + "'@'" + host + "';")
                   .ok());
-  dal::GormOptions options;
-  options.host = env.config().mysql.host;
-  options.port = env.config().mysql.port;
-  options.database = scratch;
-  options.username = env.config().mysql.username;
-  options.password = env.config().mysql.password;
-  options.charset = env.config().mysql.charset;
+  dal::GormOptions options = testing_support::TestGormOptions(scratch);
   options.max_open_conns = 2;
   options.max_idle_conns = 2;
   auto db = dal::Gorm::Open(options);

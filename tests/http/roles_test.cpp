@@ -369,10 +369,7 @@ TEST_F(RoleRoutes, OnlyUserOneChangesTheUsersOfRoleOne) {
 TEST_F(RoleRoutes, GatesRefuseUsersWithoutThePermission) {
   Operator op;
   MakeOperator(op, {});
-  struct Case {
-    const char* method;
-    const char* path;
-  } cases[] = {
+  const std::vector<testing_support::RouteCall> cases = {
       {"GET", "/system/role/list"},
       {"GET", "/system/role/1"},
       {"POST", "/system/role"},
@@ -383,12 +380,7 @@ TEST_F(RoleRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/role/authUser/selectAll"},
       {"GET", "/system/role/authUser/allocatedList"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = op.client.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(op.client, cases);
 }
 
 TEST_F(RoleRoutes, GrantsDecideWhatUsersReachOnTheirNextRequest) {

@@ -292,8 +292,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
   ApiClient nobody;
   ASSERT_FALSE(nobody.Login(name, "pw").empty());
   ApiAnswer data = nobody.PostForm("/system/user/export", {{"selections", "all"}});
-  EXPECT_EQ(data.code(), 601);
-  EXPECT_EQ(data.msg(), "权限不足");
+  testing_support::ExpectPermissionRefused(data);
 
   ApiAnswer tpl = nobody.PostForm("/system/user/export", {{"isTemplate", "true"}});
   ASSERT_EQ(tpl.status, 200);

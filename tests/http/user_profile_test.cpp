@@ -30,6 +30,7 @@ using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::OperLogRows;
 using testing_support::UniqueName;
+using testing_support::UserIdByName;
 
 constexpr const char* kPassword = "profile-test-pass";
 constexpr const char* kAvatarFolder = "upFiles/avatar/";
@@ -58,11 +59,6 @@ StoredUser Stored(int64_t id) {
       "update_by FROM sys_user WHERE user_id = ?",
       dal::MakeArgs(id));
   return row.ok() ? *row : StoredUser{};
-}
-
-int64_t IdOfName(const std::string& name) {
-  return CountRows("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
-                   dal::MakeArgs(name));
 }
 
 void SetAvatar(int64_t id, const std::string& avatar) {
@@ -148,7 +144,7 @@ TEST_F(ProfileRoutes, CreateAndEditGiveTheAvatarFileTheUserName) {
   const std::string name = UniqueName("prof_claim_");
   const std::string url = UploadAvatar();
   ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-  const int64_t id = IdOfName(name);
+  const int64_t id = UserIdByName(name);
   const std::string claimed = kAvatarPrefix + name + "_" + FileOf(url);
   EXPECT_EQ(Stored(id).avatar, claimed);
   EXPECT_FALSE(fs::exists(kAvatarFolder + FileOf(url)));
@@ -168,7 +164,7 @@ TEST_F(ProfileRoutes, CreateAndEditGiveTheAvatarFileTheUserName) {
   const std::string other = UniqueName("prof_missing_");
   const std::string missing = std::string(kAvatarPrefix) + "20000101000000.png";
   ASSERT_EQ(CreateThroughRoute(other, missing).code(), 200);
-  const int64_t other_id = IdOfName(other);
+  const int64_t other_id = UserIdByName(other);
   EXPECT_EQ(Stored(other_id).avatar, missing);
   const std::string upload = UploadAvatar();
   ASSERT_EQ(
@@ -187,7 +183,7 @@ TEST_F(ProfileRoutes, UserNamesThatNamePathsNeverTakePartInAFileName) {
     SCOPED_TRACE(name);
     const std::string url = UploadAvatar();
     ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-    EXPECT_EQ(Stored(IdOfName(name)).avatar, url);
+    EXPECT_EQ(Stored(UserIdByName(name)).avatar, url);
     EXPECT_EQ(ReadFile(kAvatarFolder + FileOf(url)), kPng);
     EXPECT_FALSE(fs::exists(fs::path("upFiles") / (tail + "_" + FileOf(url))));
   }
@@ -212,7 +208,7 @@ TEST_F(ProfileRoutes, ARenameNeverReplacesAnExistingFile) {
   const fs::path occupied = kAvatarFolder + name + "_" + FileOf(url);
   WriteFile(occupied, "someone else's");
   ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-  EXPECT_EQ(Stored(IdOfName(name)).avatar, url);
+  EXPECT_EQ(Stored(UserIdByName(name)).avatar, url);
   EXPECT_EQ(ReadFile(occupied), "someone else's");
   EXPECT_EQ(ReadFile(kAvatarFolder + FileOf(url)), kPng);
 }
@@ -220,7 +216,7 @@ TEST_F(ProfileRoutes, ARenameNeverReplacesAnExistingFile) {
 TEST_F(ProfileRoutes, RemovalDeletesOnlyAvatarFilesOfTheAvatarFolder) {
   const std::string inside = UniqueName("prof_rm_in_");
   ASSERT_EQ(CreateThroughRoute(inside, UploadAvatar()).code(), 200);
-  const int64_t inside_id = IdOfName(inside);
+  const int64_t inside_id = UserIdByName(inside);
   const std::string inside_file = kAvatarFolder + FileOf(Stored(inside_id).avatar);
   ASSERT_TRUE(fs::exists(inside_file));
 
@@ -257,7 +253,7 @@ TEST_F(ProfileRoutes, OwnAvatarUploadIsNamedForTheUser) {
 TEST_F(ProfileRoutes, ClearingAnAvatarEmptiesTheColumnAndKeepsTheFile) {
   const std::string name = UniqueName("prof_clear_");
   ASSERT_EQ(CreateThroughRoute(name, UploadAvatar()).code(), 200);
-  const int64_t id = IdOfName(name);
+  const int64_t id = UserIdByName(name);
   const std::string file = kAvatarFolder + FileOf(Stored(id).avatar);
 
   ApiAnswer cleared = admin_->PutJson("/system/user/deleteUserAvatar", {{"userId", id}});

@@ -27,6 +27,7 @@ using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::OperLogRows;
 using testing_support::UniqueName;
+using testing_support::UserIdByName;
 
 constexpr const char* kPassword = "users-test-pass";
 constexpr const char* kSuperUserRefusal = "超级管理员账号只能由超级管理员本人修改！";
@@ -60,11 +61,6 @@ StoredUser Stored(int64_t id) {
       "update_by, remark FROM sys_user WHERE user_id = ?",
       dal::MakeArgs(id));
   return row.ok() ? *row : StoredUser{};
-}
-
-int64_t IdOfName(const std::string& name) {
-  return CountRows("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
-                   dal::MakeArgs(name));
 }
 
 int64_t UsersNamed(const std::string& name) {
@@ -282,7 +278,7 @@ TEST_F(UserRoutes, CreateStoresTheUserItsRolesAndOneLogRow) {
       {{"status", ""}, {"sex", ""}, {"remark", "r"}, {"roleIds", {plain_role_, plain_role_}}});
   ASSERT_EQ(created.code(), 200) << created.body;
   EXPECT_EQ(created.msg(), "成功");
-  StoredUser user = Stored(IdOfName(name));
+  StoredUser user = Stored(UserIdByName(name));
   EXPECT_EQ(user.status, "0");
   EXPECT_EQ(user.sex, "0");
   EXPECT_EQ(user.remark, "r");
@@ -360,7 +356,7 @@ TEST_F(UserRoutes, TheSuperRoleIsLinkedOnlyWhenUserOneAsks) {
   // A request from another administrator leaves role 1 out, on create, edit and assignment.
   const std::string by_manager = UniqueName("users_role1_m_");
   ASSERT_EQ(CreateThroughRoute(*manager_, by_manager, {{"roleIds", {1, plain_role_}}}).code(), 200);
-  int64_t id = IdOfName(by_manager);
+  int64_t id = UserIdByName(by_manager);
   EXPECT_EQ(RoleLinks(id), std::multiset<int64_t>{plain_role_});
 
   ASSERT_EQ(
@@ -394,7 +390,7 @@ TEST_F(UserRoutes, TheSuperRoleIsLinkedOnlyWhenUserOneAsks) {
   // User 1 links and unlinks role 1 as asked.
   const std::string by_admin = UniqueName("users_role1_a_");
   ASSERT_EQ(CreateThroughRoute(*admin_, by_admin, {{"roleIds", {1}}}).code(), 200);
-  int64_t admin_made = IdOfName(by_admin);
+  int64_t admin_made = UserIdByName(by_admin);
   EXPECT_EQ(RoleLinks(admin_made), std::multiset<int64_t>{1});
   ASSERT_EQ(
       admin_
@@ -596,11 +592,7 @@ TEST_F(UserRoutes, GatesRefuseUsersWithoutThePermission) {
   CreateUser(name, kPassword, {plain_role_});
   ApiClient nobody;
   ASSERT_FALSE(nobody.Login(name, kPassword).empty());
-  struct Case {
-    const char* method;
-    const char* path;
-  };
-  const Case cases[] = {
+  const std::vector<testing_support::RouteCall> cases = {
       {"GET", "/system/user/list"},
       {"GET", "/system/user/"},
       {"GET", "/system/user/1"},
@@ -617,12 +609,7 @@ TEST_F(UserRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/user/resetPwdBatchByIds"},
       {"POST", "/system/user/importData"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = nobody.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(nobody, cases);
   ApiAnswer export_rows = nobody.PostForm("/system/user/export", {});
   EXPECT_EQ(export_rows.code(), 601);
   ApiAnswer profile = nobody.Get("/system/user/profile");

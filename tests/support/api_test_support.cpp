@@ -240,8 +240,35 @@ int64_t CountRows(const std::string& sql, const dal::Args& args) {
   return count.ok() ? *count : -1;
 }
 
+int64_t UserIdByName(const std::string& user_name) {
+  return CountRows("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
+                   dal::MakeArgs(user_name));
+}
+
 int64_t OperLogRows(const std::string& title) {
   return CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
+}
+
+void ExpectPermissionRefused(const ApiAnswer& answer) {
+  EXPECT_EQ(answer.code(), 601) << answer.body;
+  EXPECT_EQ(answer.msg(), "权限不足");
+}
+
+void ExpectRoutesRefused(ApiClient& client, const std::vector<RouteCall>& calls) {
+  for (const RouteCall& call : calls) {
+    SCOPED_TRACE(call.method + " " + call.path);
+    ExpectPermissionRefused(client.Send(call.method, call.path, call.body, "application/json"));
+  }
+}
+
+std::string SignInNewUser(ApiClient& client, const std::string& prefix, const std::string& password,
+                          const std::vector<int64_t>& role_ids) {
+  std::string name = UniqueName(prefix);
+  if (CreateUser(name, password, role_ids) == 0 || client.Login(name, password).empty()) {
+    ADD_FAILURE() << "cannot sign in as a new user " << name;
+    return "";
+  }
+  return name;
 }
 
 std::string UrlEncode(const std::string& text) {

@@ -90,8 +90,27 @@ std::string UniqueName(const std::string& prefix);
 
 // The integer a query gives (a count, an id), or -1 with a test failure when it fails.
 int64_t CountRows(const std::string& sql, const dal::Args& args);
+// The id of the user with this name, 0 when there is none.
+int64_t UserIdByName(const std::string& user_name);
 // Rows of the operation log with exactly this title.
 int64_t OperLogRows(const std::string& title);
+
+// The permission gate's refusal: code 601 "权限不足" (the body shown when it is not).
+void ExpectPermissionRefused(const ApiAnswer& answer);
+
+// One request of a gate test: method, path and a JSON body.
+struct RouteCall {
+  std::string method;
+  std::string path;
+  std::string body = "{}";
+};
+// Sends each call and expects the permission gate's refusal for every one.
+void ExpectRoutesRefused(ApiClient& client, const std::vector<RouteCall>& calls);
+
+// A new user named from prefix, holding role_ids, signed in on client; its name, or empty with a
+// test failure.
+std::string SignInNewUser(ApiClient& client, const std::string& prefix, const std::string& password,
+                          const std::vector<int64_t>& role_ids = {});
 
 // A query or form value with everything but letters, digits and "-_.~" written as %XX.
 std::string UrlEncode(const std::string& text);

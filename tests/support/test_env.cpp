@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/dal/dal.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
 #include "test_paths.h"
@@ -115,6 +116,12 @@ TestEnv::TestEnv() {
   c.user.password.lock_time = 10;
 }
 
+dal::GormOptions TestGormOptions(const std::string& database) {
+  dal::GormOptions options = *dal::DalConfigFromSettings(TestEnv::Get().config()).gorm;
+  if (!database.empty()) options.database = database;
+  return options;
+}
+
 void InitForTests() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -122,16 +129,7 @@ void InitForTests() {
     config::SetData(env.config());
     const config::Config& c = env.config();
 
-    dal::GormOptions gorm;
-    gorm.host = c.mysql.host;
-    gorm.port = c.mysql.port;
-    gorm.database = c.mysql.database;
-    gorm.username = c.mysql.username;
-    gorm.password = c.mysql.password;
-    gorm.charset = c.mysql.charset;
-    gorm.max_open_conns = c.mysql.max_open_conns;
-    gorm.max_idle_conns = c.mysql.max_idle_conns;
-    auto db = dal::Gorm::Open(gorm);
+    auto db = dal::Gorm::Open(TestGormOptions());
     if (!db.ok()) Abort("open database: " + db.error());
     if (auto ping = (*db)->Ping(); !ping.ok()) Abort("ping database: " + ping.error());
     dal::SetGormDb(std::move(*db));

@@ -16,8 +16,8 @@
 
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/system/oper_log_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/workbook_reader.h"
-#include "common/utils/oper_log_utils.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace dal {
 

@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace datetime {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/http/engine.h"
+#include "platform/result.h"
 
 namespace http {
 

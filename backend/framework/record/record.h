@@ -25,8 +25,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace record {
 

@@ -75,6 +75,17 @@ common::Result<int64_t> QuotedInteger(const std::string& text) {
   return value;
 }
 
+// The role's own fields as the creation and the update write them.
+dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
+  dto::SaveRole save;
+  save.role_name = request.role_name;
+  save.role_sort = request.role_sort;
+  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
+  save.status = request.status;
+  save.remark = request.remark;
+  return save;
+}
+
 void UserList(http::Context& ctx, bool allocated) {
   dto::RoleAuthUserAllocatedListRequest request;
   if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
@@ -120,13 +131,8 @@ void RoleController::Create(http::Context& ctx) {
   auto service = Service();
   if (service.GetRoleByRoleName(request.role_name).role_id > 0)
     return Fail(ctx, "新增角色" + request.role_name + "失败，该角色名称已经存在！");
-  dto::SaveRole save;
-  save.role_name = request.role_name;
-  save.role_sort = request.role_sort;
-  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
-  save.status = request.status;
+  dto::SaveRole save = SaveOf(request);
   save.create_by = security::GetAuthUserName(ctx);
-  save.remark = request.remark;
   if (auto created = service.CreateRole(save, request.menu_ids.value_or(std::vector<int64_t>{}));
       !created.ok())
     return Fail(ctx, created.error());
@@ -141,14 +147,9 @@ void RoleController::Update(http::Context& ctx) {
   auto same_name = service.GetRoleByRoleName(request.role_name);
   if (same_name.role_id > 0 && same_name.role_id != request.role_id)
     return Fail(ctx, "修改成角色 " + request.role_name + " 失败，该角色名已经存在！");
-  dto::SaveRole save;
+  dto::SaveRole save = SaveOf(request);
   save.role_id = request.role_id;
-  save.role_name = request.role_name;
-  save.role_sort = request.role_sort;
-  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
-  save.status = request.status;
   save.update_by = security::GetAuthUserName(ctx);
-  save.remark = request.remark;
   if (auto updated = service.UpdateRole(save, request.menu_ids); !updated.ok())
     return Fail(ctx, updated.error());
   utils::WriteOperLog(ctx, "角色修改[" + request.role_name + "]", utils::kBusinessUpdate);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "framework/http/static_files.h"
 #include "support/api_test_support.h"
 #include "support/process_support.h"
 #include "support/test_env.h"
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using http::PercentEncode;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
@@ -24,7 +26,6 @@ using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::UniqueName;
-using testing_support::UrlEncode;
 using testing_support::WriteFile;
 
 constexpr const char* kPassword = "common-test-pass";
@@ -64,7 +65,7 @@ class CommonRoutes : public testing_support::AdminSuite {
 
   static ApiAnswer Call(ApiClient& client, const std::string& method, const std::string& route,
                         const std::string& filename, const httplib::Headers& headers = {}) {
-    return client.Send(method, route + "?filename=" + UrlEncode(filename), "", "", headers);
+    return client.Send(method, route + "?filename=" + PercentEncode(filename), "", "", headers);
   }
   static ApiAnswer Exists(const std::string& filename) {
     return Call(*admin_, "GET", "/common/fileExit", filename);

@@ -20,19 +20,19 @@
 #include "common/excel/workbook_reader.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
+#include "framework/http/static_files.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
 
 namespace {
 
+using http::PercentEncode;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
 using testing_support::CreateRole;
-using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::UniqueName;
-using testing_support::UrlEncode;
 
 constexpr const char* kPassword = "operlog-test-pass";
 
@@ -135,7 +135,7 @@ TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
   ApiAnswer duplicate = admin_->PostJson("/system/annountcement/addAnnountCement", body);
   ASSERT_EQ(duplicate.code(), 500) << duplicate.body;
 
-  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + UrlEncode(title));
+  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + PercentEncode(title));
   ASSERT_EQ(listed.code(), 200) << listed.body;
   EXPECT_EQ(listed.json["total"], 1);
   ASSERT_EQ(listed.json["rows"].size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   std::string prefix = UniqueName("list") + "#";
   std::string name = UniqueName("op");
   std::vector<int64_t> ids = SeedRows(prefix, name);
-  std::string base = "title=" + UrlEncode(prefix) + "&pageNum=1&pageSize=20";
+  std::string base = "title=" + PercentEncode(prefix) + "&pageNum=1&pageSize=20";
 
   struct Case {
     const char* what;
@@ -214,24 +214,24 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
       {"by id descending", base + "&orderByColumn=operId", {ids.rbegin(), ids.rend()}, 8},
       {"business type filter", base + "&businessType=5", {ids[5]}, 1},
       {"operator filter",
-       "operName=" + UrlEncode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
+       "operName=" + PercentEncode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
        {ids.rbegin(), ids.rend()},
        8},
       {"location filter",
-       base + "&operLocation=" + UrlEncode("内网"),
+       base + "&operLocation=" + PercentEncode("内网"),
        {ids[1], ids[3], ids[5], ids[7]},
        4},
       {"selected ids, unpaged, no total",
        base + "&selections=" +
-           UrlEncode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
+           PercentEncode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
        {ids[2], ids[6]},
        0},
       {"only bad ids select every match", base + "&selections=x,y", ids, 0},
       {"all pages as usual",
-       "title=" + UrlEncode(prefix) + "&pageNum=2&pageSize=3&selections=all",
+       "title=" + PercentEncode(prefix) + "&pageNum=2&pageSize=3&selections=all",
        {ids[3], ids[4], ids[5]},
        8},
-      {"no page size reads no rows", "title=" + UrlEncode(prefix), {}, 8},
+      {"no page size reads no rows", "title=" + PercentEncode(prefix), {}, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +246,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   for (size_t i = 0; i < by_type.json["rows"].size(); ++i)
     EXPECT_EQ(by_type.json["rows"][i]["businessType"], static_cast<int64_t>(i));
 
-  ApiAnswer bad_page = List("title=" + UrlEncode(prefix) + "&pageNum=abc&pageSize=20");
+  ApiAnswer bad_page = List("title=" + PercentEncode(prefix) + "&pageNum=abc&pageSize=20");
   EXPECT_EQ(bad_page.code(), 500);
   EXPECT_NE(bad_page.msg().find("abc"), std::string::npos) << bad_page.msg();
 }
@@ -257,11 +257,11 @@ TEST_F(OperLog, TimeRangeNeedsBothEnds) {
   auto now = datetime::Datetime::Now();
   std::string begin = now.Add(std::chrono::seconds(-150)).FormatDatetime();
   std::string end = now.Add(std::chrono::minutes(1)).FormatDatetime();
-  std::string base = "title=" + UrlEncode(prefix) + "&pageNum=1&pageSize=20";
+  std::string base = "title=" + PercentEncode(prefix) + "&pageNum=1&pageSize=20";
   ApiAnswer both =
-      List(base + "&operTimeBegin=" + UrlEncode(begin) + "&operTimeEnd=" + UrlEncode(end));
+      List(base + "&operTimeBegin=" + PercentEncode(begin) + "&operTimeEnd=" + PercentEncode(end));
   EXPECT_EQ(Ids(both.json["rows"]), (std::vector<int64_t>{ids[0], ids[1], ids[2]}));
-  ApiAnswer one = List(base + "&operTimeBegin=" + UrlEncode(begin));
+  ApiAnswer one = List(base + "&operTimeBegin=" + PercentEncode(begin));
   EXPECT_EQ(one.json["total"], 8);
 }
 

@@ -112,9 +112,6 @@ void ExpectRoutesRefused(ApiClient& client, const std::vector<RouteCall>& calls)
 std::string SignInNewUser(ApiClient& client, const std::string& prefix, const std::string& password,
                           const std::vector<int64_t>& role_ids = {});
 
-// A query or form value with everything but letters, digits and "-_.~" written as %XX.
-std::string UrlEncode(const std::string& text);
-
 // The upload settings as in production: "upFiles/" below a working folder of this process (made
 // the current folder) and a domain, without which no upload is stored.
 void UseProductionUploadFolder();

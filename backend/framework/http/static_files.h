@@ -35,6 +35,10 @@ bool IsInsideFolder(const std::filesystem::path& file, const std::filesystem::pa
 common::Status ServeFile(Context& ctx, const std::filesystem::path& file,
                          std::optional<std::string> download_name = std::nullopt);
 
+// Every byte but letters, digits and "-._~" written as %XX (the unreserved characters of URLs
+// stay as they are).
+std::string PercentEncode(std::string_view text);
+
 // Cleans a URL path as a rooted path: empty and "." segments dropped, ".." removing the segment
 // before it but never climbing above the root, no closing "/" ("/a//b/../c/" gives "/a/c").
 std::string CleanUrlPath(std::string_view path);

@@ -218,6 +218,35 @@ TEST_F(QueryTest, WhereInTakesListsOfAnyLength) {
   }
 }
 
+struct CodeRow {
+  std::string code;
+};
+BOOST_DESCRIBE_STRUCT(CodeRow, (), (code))
+
+// A long list of texts keeps the column's own comparison: exact, case and trailing blanks count.
+TEST_F(QueryTest, WhereInOfManyTextsComparesAsTheColumnDoes) {
+  ASSERT_TRUE(db().Exec("DROP TABLE IF EXISTS dal_query_code", {}).ok());
+  auto made = db().Exec(
+      "CREATE TABLE dal_query_code (code VARCHAR(16) COLLATE utf8mb4_nopad_bin PRIMARY KEY)"
+      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+      {});
+  ASSERT_TRUE(made.ok()) << made.error();
+  ASSERT_TRUE(
+      db().Exec("INSERT INTO dal_query_code VALUES ('HT-1'), ('ht-1'), ('HT-1 '), ('合同')", {})
+          .ok());
+  dal::Args listed;
+  for (int i = 0; i < 2000; ++i) listed.push_back(record::SqlValue("X-" + std::to_string(i)));
+  listed.push_back(record::SqlValue(std::string("HT-1")));
+  listed.push_back(record::SqlValue(std::string("合同")));
+  dal::Query<CodeRow> q(db());
+  q.Table("dal_query_code").WhereIn("code", std::move(listed)).Order("code");
+  auto rows = q.Find();
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  std::vector<std::string> codes;
+  for (const auto& row : *rows) codes.push_back(row.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"HT-1", "合同"}));
+}
+
 TEST_F(QueryTest, FirstGivesTheFirstRowOrRecordNotFound) {
   dal::Query<QueryItem> q(db());
   auto first = q.Where("status = ?", dal::MakeArgs(std::string("1"))).Order("item_id DESC").First();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the folder the server runs in, once: the executable, application.yaml, MySql/ and Redis/
 # with links to Debian's MariaDB and Redis, a fresh MariaDB data folder holding db/schema.sql and
-# db/seed.sql, and random secrets. Later runs only refresh the executable.
+# db/seed.sql, and random secrets. Later runs refresh the executable and add only what an older
+# preparation lacked (the upload domain, the Redis password).
 #   prepare_run_dir.sh RUN_DIR BUILD_DIR
 set -euo pipefail
 
@@ -25,13 +26,27 @@ ln -sfn /usr/bin/redis-server "$REDIS_DIR/redis-server"
 
 if [ ! -f "$RUN_DIR/application.yaml" ]; then
   sed -e "s/@MYSQL_PASSWORD@/$(random_secret)/" -e "s/@TOKEN_SECRET@/$(random_secret)/" \
+    -e "s/@REDIS_PASSWORD@/$(random_secret)/" \
     "$ROOT_DIR/config/application.yaml.template" >"$RUN_DIR/application.yaml"
+fi
+# Without a password any local account could read and delete sign-in records and captcha
+# answers. A folder prepared before Redis had one gets one now.
+if [ -z "$(yaml_value redis password)" ] && ! grep -q '^requirepass ' "$REDIS_DIR/redis.conf" 2>/dev/null; then
+  sed -i "/^redis:/,/^[a-z]/s/^  password: *\(\"\"\)\{0,1\}$/  password: \"$(random_secret)\"/" \
+    "$RUN_DIR/application.yaml"
+fi
+# Uploads need an address; this machine's own is the one that works everywhere at first. A
+# folder prepared before the domain was written gets it too.
+if [ -z "$(yaml_value zdsoft domain)" ]; then
+  sed -i "/^zdsoft:/,/^[a-z]/s/^  domain: *\(\"\"\)\{0,1\}$/  domain: \"localhost:$(yaml_value server port)\"/" \
+    "$RUN_DIR/application.yaml"
 fi
 MYSQL_PORT="$(yaml_value mysql port)"
 REDIS_PORT="$(yaml_value redis port)"
 DB_NAME="$(yaml_value mysql database)"
 DB_USER="$(yaml_value mysql username)"
 DB_PASSWORD="$(yaml_value mysql password)"
+REDIS_PASSWORD="$(yaml_value redis password)"
 
 run_as_root_line=""
 [ "$(id -u)" -eq 0 ] && run_as_root_line="user = root"
@@ -65,6 +80,10 @@ save ""
 appendonly no
 CONF
 fi
+if [ -n "$REDIS_PASSWORD" ] && ! grep -q '^requirepass ' "$REDIS_DIR/redis.conf"; then
+  echo "requirepass $REDIS_PASSWORD" >>"$REDIS_DIR/redis.conf"
+fi
+chmod 600 "$RUN_DIR/application.yaml" "$REDIS_DIR/redis.conf"
 
 [ -d "$MYSQL_DIR/data/mysql" ] && exit 0
 

@@ -11,8 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "common/types/redis_key.h"
-
 namespace config {
 namespace {
 
@@ -397,7 +395,6 @@ const Config& LoadOrExit() {
     std::exit(2);
   }
   SetData(std::move(*loaded));
-  types::InitRedisKeys(Data());
   return Data();
 }
 

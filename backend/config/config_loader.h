@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 #include "config/config.h"
+#include "platform/result.h"
 
 namespace config {
 
@@ -37,10 +37,10 @@ common::Result<Config> LoadFromFolders(const std::optional<std::string>& executa
 // tokens.
 common::Status CheckRequired(const Config& config);
 
-// Loads the configuration as the very first step of the process, sets Data() and derives the
-// Redis key prefixes from it (types::InitRedisKeys). On failure the message goes to the
-// standard error stream and the process ends with exit status 2. CheckRequired is the
-// start-up's next step.
+// Loads the configuration as the very first step of the process and sets Data(); the caller
+// derives the Redis key prefixes from it next (types::InitRedisKeys). On failure the message
+// goes to the standard error stream and the process ends with exit status 2. CheckRequired is
+// the start-up's next step.
 const Config& LoadOrExit();
 
 }  // namespace config

@@ -90,9 +90,32 @@ std::mutex& RegistryMutex() {
   return *mutex;
 }
 
-std::vector<int>& Registry() {
-  static auto* children = new std::vector<int>();
+struct Recorded {
+  int pid;
+  std::string name;
+};
+
+std::vector<Recorded>& Registry() {
+  static auto* children = new std::vector<Recorded>();
   return *children;
+}
+
+// Reaps and forgets the recorded children that have ended; gives how each ended.
+std::vector<ChildEnd> ReapEndedChildren() {
+  std::vector<ChildEnd> ended;
+  std::lock_guard lock(RegistryMutex());
+  auto& children = Registry();
+  for (auto it = children.begin(); it != children.end();) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(it->pid), &info, WEXITED | WNOHANG) != 0 ||
+        info.si_pid != it->pid) {
+      ++it;
+      continue;
+    }
+    ended.push_back({it->pid, it->name, info.si_code != CLD_EXITED, info.si_status});
+    it = children.erase(it);
+  }
+  return ended;
 }
 
 int DecodeStatus(int status) {
@@ -196,30 +219,48 @@ void SignalGroup(int pid, int signal) {
   if (kill(-pid, signal) != 0) kill(pid, signal);
 }
 
-void RecordChild(int pid) {
+void RecordChild(int pid, std::string name) {
   std::lock_guard lock(RegistryMutex());
-  Registry().push_back(pid);
+  Registry().push_back({pid, std::move(name)});
 }
 
-common::Result<int> SpawnRecorded(const SpawnOptions& options) {
+common::Result<int> SpawnRecorded(const SpawnOptions& options, std::string name) {
   auto pid = Spawn(options);
-  if (pid.ok()) RecordChild(*pid);
+  if (pid.ok()) {
+    if (name.empty()) name = options.program.substr(options.program.rfind('/') + 1);
+    RecordChild(*pid, std::move(name));
+  }
   return pid;
 }
 
 std::vector<int> RecordedChildren() {
   std::lock_guard lock(RegistryMutex());
-  return Registry();
+  std::vector<int> pids;
+  for (const Recorded& child : Registry()) pids.push_back(child.pid);
+  return pids;
 }
 
 void KillRecordedChildren() {
-  std::vector<int> children;
+  std::vector<Recorded> children;
   {
     std::lock_guard lock(RegistryMutex());
     children.swap(Registry());
   }
-  for (int pid : children) SignalGroup(pid, SIGKILL);
-  for (int pid : children) WaitForExit(pid, std::chrono::seconds(5));
+  for (const Recorded& child : children) SignalGroup(child.pid, SIGKILL);
+  for (const Recorded& child : children) WaitForExit(child.pid, std::chrono::seconds(5));
+}
+
+void WatchRecordedChildren(std::function<void(const ChildEnd&)> on_end) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    // A short poll keeps this free of SIGCHLD, whose handler would race every other waitpid.
+    std::thread([on_end = std::move(on_end)] {
+      while (true) {
+        for (const ChildEnd& end : ReapEndedChildren()) on_end(end);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    }).detach();
+  });
 }
 
 }  // namespace platform

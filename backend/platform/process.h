@@ -3,11 +3,12 @@
 // that none outlives the server, however it ends.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -50,12 +51,26 @@ common::Result<int> RunAndWait(const SpawnOptions& options, std::chrono::millise
 // Sends a signal to the child's whole process group.
 void SignalGroup(int pid, int signal);
 
-// The children that the shutdown must kill, in start order.
-void RecordChild(int pid);
-common::Result<int> SpawnRecorded(const SpawnOptions& options);
+// The children that the shutdown must kill, in start order. The name says which server a child
+// is in reports ("MySQL", "Redis"); empty gives the program's file name.
+void RecordChild(int pid, std::string name = "");
+common::Result<int> SpawnRecorded(const SpawnOptions& options, std::string name = "");
 std::vector<int> RecordedChildren();
 // Kills every recorded child's process group at once (SIGKILL), reaps them and forgets them.
 // Errors are ignored: a child that died by itself is simply gone.
 void KillRecordedChildren();
+
+// How a recorded child ended on its own.
+struct ChildEnd {
+  int pid = 0;
+  std::string name;
+  bool signaled = false;  // true: killed by signal; false: exited with status
+  int code = 0;           // the signal number or the exit status
+};
+
+// Starts, once per process, a thread that notices a recorded child ending while this process
+// runs: it reaps it (no zombie stays), forgets it and calls on_end. Children that
+// KillRecordedChildren ends are not reported.
+void WatchRecordedChildren(std::function<void(const ChildEnd&)> on_end);
 
 }  // namespace platform

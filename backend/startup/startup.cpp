@@ -88,6 +88,7 @@ int RunServer() {
     EndProcess(0);
   });
 
+  dal::WatchChildren();
   dal::StartDependencies({.display_name = kDisplayName,
                           .mysql_port = config.mysql.port,
                           .redis_port = config.redis.port});

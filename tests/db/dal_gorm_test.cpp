@@ -22,14 +22,7 @@ struct ValueRow {
 BOOST_DESCRIBE_STRUCT(ValueRow, (), (id, name))
 
 dal::GormOptions PoolOptions(int64_t max_open, int64_t max_idle) {
-  const config::Config& c = testing_support::TestEnv::Get().config();
-  dal::GormOptions options;
-  options.host = c.mysql.host;
-  options.port = c.mysql.port;
-  options.database = c.mysql.database;
-  options.username = c.mysql.username;
-  options.password = c.mysql.password;
-  options.charset = c.mysql.charset;
+  dal::GormOptions options = testing_support::TestGormOptions();
   options.max_open_conns = max_open;
   options.max_idle_conns = max_idle;
   return options;

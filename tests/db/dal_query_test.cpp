@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,67 @@ TEST_F(QueryTest, WhereInMatchesTheListAndAnEmptyListMatchesNothing) {
   auto count = none.Count();
   ASSERT_TRUE(count.ok()) << count.error();
   EXPECT_EQ(*count, 0);
+}
+
+// Far more values than one statement has placeholders for, of each kind a list may hold, with
+// the other conditions, paging and the count still applying.
+TEST_F(QueryTest, WhereInTakesListsOfAnyLength) {
+  constexpr int kListed = 70000;
+  struct Case {
+    const char* name;
+    const char* column;
+    std::function<record::SqlValue(int)> value;  // i-th listed value; 1..25 name rows
+  } cases[] = {
+      {"ids", "item_id", [](int i) { return record::SqlValue(int64_t{i}); }},
+      {"unsigned ids", "item_id", [](int i) { return record::SqlValue(uint64_t(i)); }},
+      {"names", "item_name", [](int i) { return record::SqlValue("item " + std::to_string(i)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dal::Args listed;
+    for (int i = kListed; i >= 1; --i) listed.push_back(c.value(i));
+    listed.push_back(c.value(3));  // a repeat counts once
+    dal::Query<QueryItem> q(db());
+    q.Where("status = ?", dal::MakeArgs(std::string("0")))
+        .WhereIn(c.column, std::move(listed))
+        .Order("item_id")
+        .Page(2, 5);
+    auto total = q.Count();
+    ASSERT_TRUE(total.ok()) << total.error();
+    EXPECT_EQ(*total, 13);
+    auto rows = q.Find();
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_EQ(Ids(*rows), (std::vector<int64_t>{11, 13, 15, 17, 19}));
+  }
+}
+
+struct CodeRow {
+  std::string code;
+};
+BOOST_DESCRIBE_STRUCT(CodeRow, (), (code))
+
+// A long list of texts keeps the column's own comparison: exact, case and trailing blanks count.
+TEST_F(QueryTest, WhereInOfManyTextsComparesAsTheColumnDoes) {
+  ASSERT_TRUE(db().Exec("DROP TABLE IF EXISTS dal_query_code", {}).ok());
+  auto made = db().Exec(
+      "CREATE TABLE dal_query_code (code VARCHAR(16) COLLATE utf8mb4_nopad_bin PRIMARY KEY)"
+      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+      {});
+  ASSERT_TRUE(made.ok()) << made.error();
+  ASSERT_TRUE(
+      db().Exec("INSERT INTO dal_query_code VALUES ('HT-1'), ('ht-1'), ('HT-1 '), ('合同')", {})
+          .ok());
+  dal::Args listed;
+  for (int i = 0; i < 2000; ++i) listed.push_back(record::SqlValue("X-" + std::to_string(i)));
+  listed.push_back(record::SqlValue(std::string("HT-1")));
+  listed.push_back(record::SqlValue(std::string("合同")));
+  dal::Query<CodeRow> q(db());
+  q.Table("dal_query_code").WhereIn("code", std::move(listed)).Order("code");
+  auto rows = q.Find();
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  std::vector<std::string> codes;
+  for (const auto& row : *rows) codes.push_back(row.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"HT-1", "合同"}));
 }
 
 TEST_F(QueryTest, FirstGivesTheFirstRowOrRecordNotFound) {

@@ -93,6 +93,30 @@ TEST_F(RedisTest, ServerErrorsAreReported) {
   EXPECT_TRUE(redis().Ping().ok()) << "the context stays usable";
 }
 
+// The run's Redis, like the one the run command prepares, holds sign-in records and captcha
+// answers for password holders only.
+TEST_F(RedisTest, RecordsAreReadableOnlyWithThePassword) {
+  std::string key = Key("record");
+  ASSERT_TRUE(redis().Set(key, R"({"userName":"admin"})", 60s).ok());
+  const config::Config& c = config::Data();
+  ASSERT_FALSE(c.redis.password.empty());
+  for (const std::string& password : {std::string(), std::string("wrong")}) {
+    SCOPED_TRACE(password);
+    auto stranger = dal::RedisClient::Connect({c.redis.host, c.redis.port, 0, password});
+    if (!stranger.ok()) continue;  // refused at connection: nothing read
+    auto read = (*stranger)->Get(key);
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find(password.empty() ? "NOAUTH" : "WRONGPASS"), std::string::npos)
+        << read.error();
+    EXPECT_FALSE((*stranger)->Del({key}).ok());
+  }
+  auto holder = dal::RedisClient::Connect({c.redis.host, c.redis.port, 0, c.redis.password});
+  ASSERT_TRUE(holder.ok()) << holder.error();
+  auto read = (*holder)->Get(key);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, R"({"userName":"admin"})");
+}
+
 TEST_F(RedisTest, UnreachableServerFailsWithoutEndingTheProcess) {
   auto client = dal::RedisClient::Connect({"127.0.0.1", 1, 0, ""});
   ASSERT_TRUE(client.ok()) << "connecting is lazy";

@@ -17,6 +17,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateUser;
 using testing_support::UniqueName;
 
@@ -58,17 +59,8 @@ struct Member {
   ApiClient client;
 };
 
-class InboxRoutes : public ::testing::Test {
+class InboxRoutes : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   static void SignIn(Member& member, const std::string& prefix) {
     member.name = UniqueName(prefix);
     member.id = CreateUser(member.name, kPassword);
@@ -107,11 +99,7 @@ class InboxRoutes : public ::testing::Test {
   static ApiAnswer Remove(ApiClient& client, const json& ids) {
     return client.PutJson("/system/annountcementSend/delCementSendById", {{"ids", ids}});
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* InboxRoutes::admin_ = nullptr;
 
 TEST_F(InboxRoutes, ListShowsOnlyOwnRowsNewestDeliveryFirst) {
   Member a, b;
@@ -268,12 +256,6 @@ TEST_F(InboxRoutes, RowsOfAMissingAnnouncementAreStillListed) {
   EXPECT_TRUE(list.json["rows"][0]["sendTime"].is_null());
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 // A release to everyone reaches every user, disabled ones included, once each. It runs in this
 // binary, whose tests run one after another and sign in fresh users, so that it cannot disturb
 // the counts of another test.
@@ -281,31 +263,33 @@ TEST_F(InboxRoutes, ReleaseToAllReachesEveryUsersInboxOnce) {
   Member a;
   SignIn(a, "inbox_all_");
   int64_t disabled = CreateUser(UniqueName("inbox_all_off_"), kPassword, {}, "1");
-  int64_t users_before = Count("SELECT COUNT(*) FROM sys_user", {});
+  int64_t users_before = CountRows("SELECT COUNT(*) FROM sys_user", {});
   std::string title = UniqueName("inbox_all_");
   ASSERT_EQ(admin_
                 ->PostJson("/system/annountcement/addAnnountCement",
                            {{"title", title}, {"msgType", "ALL"}, {"msgCategory", "1"}})
                 .code(),
             200);
-  int64_t id = Count("SELECT COALESCE(MAX(id), 0) FROM sys_annountcement WHERE title = ?",
-                     dal::MakeArgs(title));
+  int64_t id = CountRows("SELECT COALESCE(MAX(id), 0) FROM sys_annountcement WHERE title = ?",
+                         dal::MakeArgs(title));
   ASSERT_EQ(admin_->PutJson("/system/annountcement/doReleaseData", {{"id", id}}).code(), 200);
 
   auto rows_for = [&](int64_t user_id) {
-    return Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND user_id = ?",
-                 dal::MakeArgs(id, user_id));
+    return CountRows(
+        "SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND user_id = ?",
+        dal::MakeArgs(id, user_id));
   };
   EXPECT_EQ(rows_for(a.id), 1);
   EXPECT_EQ(rows_for(disabled), 1);
   EXPECT_EQ(rows_for(1), 1);
   int64_t delivered =
-      Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ?", dal::MakeArgs(id));
+      CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ?", dal::MakeArgs(id));
   // Other test binaries may add users meanwhile, never remove any.
   EXPECT_GE(delivered, users_before);
-  EXPECT_EQ(Count("SELECT COUNT(DISTINCT user_id) FROM sys_annountcement_send WHERE annt_id = ?",
-                  dal::MakeArgs(id)),
-            delivered);
+  EXPECT_EQ(
+      CountRows("SELECT COUNT(DISTINCT user_id) FROM sys_annountcement_send WHERE annt_id = ?",
+                dal::MakeArgs(id)),
+      delivered);
   EXPECT_EQ(Unread(a.client), 1);
 
   // Revoked at once: that takes its rows out of the inboxes of every other user again.

@@ -24,9 +24,11 @@ namespace {
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "annt-test-pass";
@@ -56,37 +58,18 @@ std::optional<StoredAnnountcement> Stored(int64_t id) {
   return *row;
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 int64_t InboxRows(int64_t annt_id, int64_t user_id) {
-  return Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND user_id = ?",
-               dal::MakeArgs(annt_id, user_id));
+  return CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND user_id = ?",
+                   dal::MakeArgs(annt_id, user_id));
 }
 
 int64_t InboxRows(int64_t annt_id) {
-  return Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ?",
-               dal::MakeArgs(annt_id));
+  return CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ?",
+                   dal::MakeArgs(annt_id));
 }
 
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
-}
-
-class AnnountcementRoutes : public ::testing::Test {
+class AnnountcementRoutes : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // Creates an announcement through the route and gives its id.
   static int64_t Create(const std::string& title, const std::string& msg_type,
                         const std::string& user_ids = "") {
@@ -98,8 +81,8 @@ class AnnountcementRoutes : public ::testing::Test {
                                          {"msgType", msg_type},
                                          {"userIds", user_ids}});
     EXPECT_EQ(answer.code(), 200) << answer.body;
-    return Count("SELECT COALESCE(MAX(id), 0) FROM sys_annountcement WHERE title = ?",
-                 dal::MakeArgs(title));
+    return CountRows("SELECT COALESCE(MAX(id), 0) FROM sys_annountcement WHERE title = ?",
+                     dal::MakeArgs(title));
   }
 
   static ApiAnswer Release(const json& id) {
@@ -109,11 +92,7 @@ class AnnountcementRoutes : public ::testing::Test {
   static ApiAnswer Revoke(const std::string& query) {
     return admin_->Send("PUT", "/system/annountcement/doReovkeAnnountCement" + query, "", "");
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* AnnountcementRoutes::admin_ = nullptr;
 
 TEST_F(AnnountcementRoutes, CreateStoresAnUnreleasedAnnouncementOncePerTitle) {
   std::string title = UniqueName("annt_create_");
@@ -133,8 +112,8 @@ TEST_F(AnnountcementRoutes, CreateStoresAnUnreleasedAnnouncementOncePerTitle) {
                                      {{"title", title}, {"msgType", "ALL"}});
   EXPECT_EQ(again.code(), 500);
   EXPECT_EQ(again.msg(), "新增通告消息的标题：" + title + " 失败，该标题已经存在！");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_annountcement WHERE title = ?", dal::MakeArgs(title)),
-            1);
+  EXPECT_EQ(
+      CountRows("SELECT COUNT(*) FROM sys_annountcement WHERE title = ?", dal::MakeArgs(title)), 1);
 }
 
 TEST_F(AnnountcementRoutes, UnreadableBodiesAreRefused) {
@@ -205,9 +184,9 @@ TEST_F(AnnountcementRoutes, ReleaseReachesExactlyTheNamedUsersInboxes) {
   EXPECT_EQ(InboxRows(id, user_b), 1);
   EXPECT_EQ(InboxRows(id, user_c), 0);
   EXPECT_EQ(InboxRows(id), 3);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND "
-                  "read_flag = '0' AND create_by = 'admin' AND create_time IS NOT NULL",
-                  dal::MakeArgs(id)),
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE annt_id = ? AND "
+                      "read_flag = '0' AND create_by = 'admin' AND create_time IS NOT NULL",
+                      dal::MakeArgs(id)),
             3);
   auto stored = Stored(id);
   ASSERT_TRUE(stored);
@@ -448,19 +427,13 @@ TEST_F(AnnountcementRoutes, ExportWithAllHoldsEveryMatchingRow) {
 }
 
 TEST_F(AnnountcementRoutes, GatesRefuseUsersWithoutThePermission) {
-  std::string name = UniqueName("annt_nogate_");
   int64_t lister =
       CreateRole(UniqueName("annt_role_"), {MenuIdByPerms("system:annountcement:list")});
-  CreateUser(name, kPassword, {lister});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "annt_nogate_", kPassword, {lister}).empty());
 
   EXPECT_EQ(user.Get("/system/annountcement/list?pageNum=1&pageSize=1").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-  };
-  const Case refused[] = {
+  const std::vector<testing_support::RouteCall> refused = {
       {"POST", "/system/annountcement/addAnnountCement"},
       {"PUT", "/system/annountcement/updateAnnountCement"},
       {"DELETE", "/system/annountcement/1"},
@@ -468,12 +441,7 @@ TEST_F(AnnountcementRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/annountcement/doReleaseData"},
       {"PUT", "/system/annountcement/doReovkeAnnountCement"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601) << answer.body;
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
 }
 
 }  // namespace

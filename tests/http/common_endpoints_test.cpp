@@ -12,11 +12,13 @@
 #include "config/config.h"
 #include "framework/http/static_files.h"
 #include "support/api_test_support.h"
+#include "support/process_support.h"
 #include "support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using http::PercentEncode;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
@@ -24,19 +26,13 @@ using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::UniqueName;
+using testing_support::WriteFile;
 
 constexpr const char* kPassword = "common-test-pass";
 
-std::string Encode(const std::string& text) { return http::PercentEncode(text); }
-
-void Write(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 // The server resolves stored paths against its working folder with the usual settings
 // "upFiles/" and "tempPic/", so the suite works in the test environment's own folder.
-class CommonRoutes : public ::testing::Test {
+class CommonRoutes : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
     testing_support::ApiServer::Get();
@@ -46,31 +42,30 @@ class CommonRoutes : public ::testing::Test {
     settings.zdsoft.temp_pic_path = "tempPic/";
     config::SetData(settings);
 
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
     plain_name_ = UniqueName("common_plain_");
     CreateUser(plain_name_, kPassword);
     plain_ = new ApiClient();
     ASSERT_FALSE(plain_->Login(plain_name_, kPassword).empty());
   }
   static void TearDownTestSuite() {
-    delete admin_;
+    AdminSuite::TearDownTestSuite();
     delete plain_;
-    admin_ = plain_ = nullptr;
+    plain_ = nullptr;
   }
 
   void SetUp() override {
     for (int i = 0; i < 200; ++i) backup_content_ += static_cast<char>('a' + i % 26);
     backup_name_ = "2024-03-05_" + std::to_string(::getpid()) + ".sql";
-    Write(fs::path("upFiles/backup") / backup_name_, backup_content_);
-    Write("upFiles/avatar/a.png", "png");
-    Write("upFiles/Contract/c.pdf", "pdf");
-    Write("tempPic/t.jpg", "jpg");
+    WriteFile(fs::path("upFiles/backup") / backup_name_, backup_content_);
+    WriteFile("upFiles/avatar/a.png", "png");
+    WriteFile("upFiles/Contract/c.pdf", "pdf");
+    WriteFile("tempPic/t.jpg", "jpg");
   }
 
   static ApiAnswer Call(ApiClient& client, const std::string& method, const std::string& route,
                         const std::string& filename, const httplib::Headers& headers = {}) {
-    return client.Send(method, route + "?filename=" + Encode(filename), "", "", headers);
+    return client.Send(method, route + "?filename=" + PercentEncode(filename), "", "", headers);
   }
   static ApiAnswer Exists(const std::string& filename) {
     return Call(*admin_, "GET", "/common/fileExit", filename);
@@ -78,14 +73,12 @@ class CommonRoutes : public ::testing::Test {
 
   std::string BackupPath() const { return "/upFiles/backup/" + backup_name_; }
 
-  static ApiClient* admin_;
   static ApiClient* plain_;
   static std::string plain_name_;
   std::string backup_name_;
   std::string backup_content_;
 };
 
-ApiClient* CommonRoutes::admin_ = nullptr;
 ApiClient* CommonRoutes::plain_ = nullptr;
 std::string CommonRoutes::plain_name_;
 
@@ -170,8 +163,7 @@ TEST_F(CommonRoutes, BackupFilesNeedTheBackupPermission) {
     SCOPED_TRACE(method);
     std::string route = std::string(method) == "GET" ? "/common/download" : "/common/fileDelete";
     ApiAnswer answer = Call(*plain_, method, route, BackupPath());
-    EXPECT_EQ(answer.code(), 601) << answer.body;
-    EXPECT_EQ(answer.msg(), "权限不足");
+    testing_support::ExpectPermissionRefused(answer);
     // Other spellings of the same folder are the same folder.
     ApiAnswer spelled = Call(*plain_, method, route, "upFiles\\.\\backup//" + backup_name_);
     EXPECT_EQ(spelled.code(), 601) << spelled.body;
@@ -217,7 +209,7 @@ TEST_F(CommonRoutes, DeleteRemovesUploadsButNeverContractAttachments) {
 
 TEST_F(CommonRoutes, LinksLeadingOutOfTheFoldersAreRefused) {
   fs::path outside = fs::path(testing_support::TestEnv::Get().temp_dir()) / "outside";
-  Write(outside / "secret.txt", "secret");
+  WriteFile(outside / "secret.txt", "secret");
   std::error_code ignored;
   fs::remove("upFiles/escape", ignored);
   fs::create_directory_symlink(outside, "upFiles/escape");

@@ -15,6 +15,7 @@
 #include "framework/http/content_type.h"
 #include "framework/http/server.h"
 #include "framework/http/web_fs.h"
+#include "support/engine_test_support.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -55,13 +56,8 @@ class EngineClient : public ::testing::Test {
                              {"static/js/app.js.gz", kGzip},
                              {"static/css/app.css", kStyle},
                              {"static/img/Logo.PNG", "png"}});
-    http::EngineSetup setup;
-    setup.mode = "test";
-    setup.up_files_path = "upFiles/";
-    setup.temp_pic_path = "tempPic/";
-    setup.cors = middleware::Cors();
+    http::EngineSetup setup = testing_support::TestEngineSetup();
     setup.web_fs = tree_;
-    setup.options.worker_threads = 8;
     setup.register_routes = [](http::Engine& engine) -> common::Status {
       auto api = engine.Group("/api");
       api.Use(middleware::Cors());
@@ -89,36 +85,20 @@ class EngineClient : public ::testing::Test {
       RETURN_IF_ERROR(api.Handle("GET", "/test/gated", {gate}, text("gated")));
       return common::Ok();
     };
-    auto engine = http::BuildEngine(setup);
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    engine_ = std::move(*engine).release();
-    auto port = engine_->ListenOnFreePort("127.0.0.1");
-    ASSERT_TRUE(port.ok()) << port.error();
-    port_ = *port;
-    server_ = new std::thread([] { (void)engine_->Serve(); });
-    while (!engine_->IsRunning()) std::this_thread::yield();
+    served_ = testing_support::ServedEngine::Start(setup);
+    ASSERT_NE(served_, nullptr);
   }
 
   static void TearDownTestSuite() {
-    engine_->Stop();
-    server_->join();
-    delete server_;
-    delete engine_;
+    served_.reset();
     delete tree_;
   }
 
-  httplib::Client Client() const { return httplib::Client("127.0.0.1", port_); }
+  httplib::Client Client() const { return served_->Client(); }
 
-  static http::WebFs* tree_;
-  static http::Engine* engine_;
-  static std::thread* server_;
-  static int port_;
+  static inline http::WebFs* tree_ = nullptr;
+  static inline std::unique_ptr<testing_support::ServedEngine> served_;
 };
-
-http::WebFs* EngineClient::tree_ = nullptr;
-http::Engine* EngineClient::engine_ = nullptr;
-std::thread* EngineClient::server_ = nullptr;
-int EngineClient::port_ = 0;
 
 TEST_F(EngineClient, ClientPathsAnswerTheEntryPage) {
   const char* paths[] = {"/",       "/login",       "/index",
@@ -198,7 +178,9 @@ TEST_F(EngineClient, UnmatchedPathsGetThePlainNotFoundAnswer) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain");
-    if (std::string(c.method) != "HEAD") EXPECT_EQ(res->body, "404 page not found");
+    if (std::string(c.method) != "HEAD") {
+      EXPECT_EQ(res->body, "404 page not found");
+    }
     ExpectCorsHeaders(res);
   }
 }

@@ -19,6 +19,8 @@
 #include "framework/http/http_date.h"
 #include "framework/http/server.h"
 #include "framework/http/static_files.h"
+#include "support/engine_test_support.h"
+#include "support/process_support.h"
 
 namespace {
 
@@ -26,12 +28,11 @@ namespace fs = std::filesystem;
 
 const std::string kPng("\x89PNG\r\n\x1a\nimage-bytes", 19);
 constexpr const char* kDigits = "0123456789";
+constexpr const char* kSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(document.cookie)</script></svg>";
 constexpr std::time_t kDigitsTime = 1709647629;  // 2024-03-05 14:07:09 UTC
 
-void WriteFile(const fs::path& path, const std::string& content) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::WriteFile;
 
 // A working folder with both static folders, a backup dump and links into the backup folder; the
 // engine as the server builds it, whose "/api" group refuses every row after the first ones.
@@ -50,6 +51,11 @@ class EngineStatic : public ::testing::Test {
     WriteFile("upFiles/blob", kPng);
     WriteFile("upFiles/data.xyz", std::string("\x00\x01\x02\x03", 4));
     WriteFile("upFiles/digits.txt", kDigits);
+    WriteFile("upFiles/avatar/face.svg", kSvg);
+    WriteFile("tempPic/face.SVG", kSvg);
+    WriteFile("upFiles/feed.xml", "<?xml version=\"1.0\"?><a/>");
+    WriteFile("upFiles/unnamed", "<html><script>alert(1)</script></html>");
+    WriteFile("upFiles/Contract/terms.pdf", "%PDF-1.4\n");
     WriteFile("upFiles/backup/d.sql", "-- dump");
     WriteFile("tempPic/t.png", kPng);
     WriteFile("secret.txt", "outside");
@@ -60,12 +66,7 @@ class EngineStatic : public ::testing::Test {
     struct timespec times[2] = {{kDigitsTime, 0}, {kDigitsTime, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "upFiles/digits.txt", times, 0), 0);
 
-    http::EngineSetup setup;
-    setup.mode = "test";
-    setup.up_files_path = "upFiles/";
-    setup.temp_pic_path = "tempPic/";
-    setup.cors = middleware::Cors();
-    setup.options.worker_threads = 8;
+    http::EngineSetup setup = testing_support::TestEngineSetup();
     setup.register_routes = [](http::Engine& engine) -> common::Status {
       auto api = engine.Group("/api");
       api.Use(middleware::Cors());
@@ -88,26 +89,18 @@ class EngineStatic : public ::testing::Test {
       return api.Handle("GET", "/test/secret", {},
                         [](http::Context& ctx) { ctx.Data(200, "text/plain", "secret"); });
     };
-    auto engine = http::BuildEngine(setup);
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    engine_ = std::move(*engine).release();
-    auto port = engine_->ListenOnFreePort("127.0.0.1");
-    ASSERT_TRUE(port.ok()) << port.error();
-    port_ = *port;
-    server_ = new std::thread([] { (void)engine_->Serve(); });
-    while (!engine_->IsRunning()) std::this_thread::yield();
+    served_ = testing_support::ServedEngine::Start(setup);
+    ASSERT_NE(served_, nullptr);
+    port_ = served_->port();
   }
 
   static void TearDownTestSuite() {
-    engine_->Stop();
-    server_->join();
-    delete server_;
-    delete engine_;
+    served_.reset();
     fs::current_path(old_dir_);
     fs::remove_all(work_dir_);
   }
 
-  httplib::Client Client() const { return httplib::Client("127.0.0.1", port_); }
+  httplib::Client Client() const { return served_->Client(); }
 
   httplib::Result Send(const char* method, const std::string& path,
                        const httplib::Headers& headers = {}) const {
@@ -136,18 +129,11 @@ class EngineStatic : public ::testing::Test {
     return answer;
   }
 
-  static fs::path old_dir_;
-  static fs::path work_dir_;
-  static http::Engine* engine_;
-  static std::thread* server_;
-  static int port_;
+  static inline fs::path old_dir_;
+  static inline fs::path work_dir_;
+  static inline std::unique_ptr<testing_support::ServedEngine> served_;
+  static inline int port_ = 0;
 };
-
-fs::path EngineStatic::old_dir_;
-fs::path EngineStatic::work_dir_;
-http::Engine* EngineStatic::engine_ = nullptr;
-std::thread* EngineStatic::server_ = nullptr;
-int EngineStatic::port_ = 0;
 
 TEST_F(EngineStatic, FilesAreServedWithoutSignInAtBothPrefixes) {
   ASSERT_EQ(Send("GET", "/api/test/secret")->status, 401);
@@ -236,6 +222,57 @@ TEST_F(EngineStatic, MediaTypeComesFromTheNameElseFromTheFirstBytes) {
   }
 }
 
+// An uploaded file that can carry script opens as an inert document; pictures and PDFs open as
+// before, and no answer lets the browser guess another type.
+TEST_F(EngineStatic, FilesThatCanCarryScriptAreSandboxed) {
+  struct Case {
+    const char* path;
+    bool sandboxed;
+  };
+  const Case cases[] = {
+      {"/upFiles/avatar/face.svg", true},
+      {"/api/upFiles/avatar/face.svg", true},
+      {"/tempPic/face.SVG", true},
+      {"/upFiles/page.html", true},
+      {"/upFiles/feed.xml", true},
+      {"/upFiles/unnamed", true},
+      {"/upFiles/Contract/terms.pdf", false},
+      {"/upFiles/avatar/a.png", false},
+      {"/upFiles/notes.txt", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"GET", "HEAD"}) {
+      SCOPED_TRACE(std::string(method) + " " + c.path);
+      auto res = Send(method, c.path);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+      EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+      EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.sandboxed ? "sandbox" : "");
+    }
+  }
+  auto revalidated =
+      Send("GET", "/upFiles/avatar/face.svg",
+           {{"If-None-Match", Send("GET", "/upFiles/avatar/face.svg")->get_header_value("ETag")}});
+  ASSERT_TRUE(revalidated);
+  EXPECT_EQ(revalidated->status, 304);
+  EXPECT_EQ(revalidated->get_header_value("Content-Security-Policy"), "sandbox");
+}
+
+TEST_F(EngineStatic, EveryAnswerForbidsTypeGuessing) {
+  for (const char* path : {"/upFiles/missing.png", "/api/test/secret", "/no/route",
+                           "/upFiles/backup/d.sql", "/api/test/missing", "/api/test/download"}) {
+    SCOPED_TRACE(path);
+    auto res = Send("GET", path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_FALSE(res->has_header("Content-Security-Policy"));
+  }
+  // The library's own refusal of a request it cannot read.
+  std::string refused = RawGet("/a b c");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 400", 0), 0u) << refused;
+  EXPECT_NE(refused.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << refused;
+}
+
 TEST_F(EngineStatic, HeadGivesTheHeadersWithoutTheBody) {
   auto res = Send("HEAD", "/upFiles/digits.txt");
   ASSERT_TRUE(res);
@@ -268,7 +305,9 @@ TEST_F(EngineStatic, ByteRangesAnswerThePartAsked) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_EQ(res->body, c.body);
-    if (c.content_range) EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range);
+    if (c.content_range) {
+      EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range);
+    }
   }
 }
 
@@ -312,7 +351,9 @@ TEST_F(EngineStatic, ConditionalRequestsUseTheDateAndTheTag) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_EQ(res->body, c.body);
-    if (c.status == 304) EXPECT_EQ(res->get_header_value("ETag"), etag);
+    if (c.status == 304) {
+      EXPECT_EQ(res->get_header_value("ETag"), etag);
+    }
   }
 }
 

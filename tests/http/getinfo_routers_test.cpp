@@ -65,17 +65,8 @@ int64_t CountOf(const nlohmann::json& list, const std::string& value) {
   return std::count(list.begin(), list.end(), nlohmann::json(value));
 }
 
-class SignedInClient : public ::testing::Test {
+class SignedInClient : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // A new user holding the given roles, signed in.
   static ApiClient SignIn(const std::vector<int64_t>& role_ids) {
     std::string name = UniqueName("mu");
@@ -84,11 +75,7 @@ class SignedInClient : public ::testing::Test {
     EXPECT_FALSE(client.Login(name, kPassword).empty()) << name;
     return client;
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* SignedInClient::admin_ = nullptr;
 
 TEST_F(SignedInClient, SuperUserInfoHasAdminRoleAndWildcardPermission) {
   ApiAnswer answer = admin_->Get("/getInfo");
@@ -175,13 +162,7 @@ class ScratchIdentityTables {
     sql += "GRANT ALL ON `" + name_ + "`.* TO '" + user + "'@'" + host + "';";
     auto created = testing_support::RunRootSql(sql);
     EXPECT_TRUE(created.ok()) << created.error();
-    dal::GormOptions options;
-    options.host = env.config().mysql.host;
-    options.port = env.config().mysql.port;
-    options.database = name_;
-    options.username = env.config().mysql.username;
-    options.password = env.config().mysql.password;
-    options.charset = env.config().mysql.charset;
+    dal::GormOptions options = testing_support::TestGormOptions(name_);
     options.max_open_conns = 2;
     options.max_idle_conns = 2;
     auto db = dal::Gorm::Open(options);

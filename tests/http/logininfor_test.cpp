@@ -320,15 +320,10 @@ TEST_F(LoginLog, ExportWritesTheSelectedRows) {
 // ---- gates of the routes ----
 
 TEST_F(LoginLog, RoutesNeedTheirPermissions) {
-  std::string user = UniqueName("noperm");
-  ASSERT_GT(CreateUser(user, kPassword), 0);
   ApiClient plain;
-  ASSERT_FALSE(plain.Login(user, kPassword).empty());
-  struct Case {
-    const char* method;
-    std::string path;
-  };
-  const Case cases[] = {
+  const std::string user = testing_support::SignInNewUser(plain, "noperm", kPassword);
+  ASSERT_FALSE(user.empty());
+  const std::vector<testing_support::RouteCall> cases = {
       {"GET", "/system/logininfor/list"},
       {"POST", "/system/logininfor/export"},
       {"GET", "/system/logininfor/unlock/" + user},
@@ -336,12 +331,7 @@ TEST_F(LoginLog, RoutesNeedTheirPermissions) {
       {"DELETE", "/system/logininfor/cleanHistory?days=1"},
       {"DELETE", "/system/logininfor/1"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    ApiAnswer answer = plain.Send(c.method, c.path, "", "");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(plain, cases);
 
   int64_t role = CreateRole(UniqueName("lister"), {MenuIdByPerms("system:logininfor:list")});
   std::string lister = UniqueName("lister");

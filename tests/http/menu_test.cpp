@@ -37,17 +37,8 @@ bool TreeHoldsId(const json& nodes, int64_t id) {
   return false;
 }
 
-class MenuRoutes : public ::testing::Test {
+class MenuRoutes : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // The id of the menu with this (unique) name, 0 when none.
   static int64_t IdByName(const std::string& name) {
     auto id = dal::SelectInt(*dal::GormDb(),
@@ -55,11 +46,7 @@ class MenuRoutes : public ::testing::Test {
                              dal::MakeArgs(name));
     return id.ok() ? *id : 0;
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* MenuRoutes::admin_ = nullptr;
 
 TEST_F(MenuRoutes, ListIsOrderedByParentThenOrderAndFiltered) {
   ApiAnswer all = admin_->Get("/system/menu/list");
@@ -114,8 +101,11 @@ TEST_F(MenuRoutes, SelectionTreesNestEnabledMenus) {
   ASSERT_NE(button, 0);
   for (const auto& page : (*system_dir)["children"]) {
     if (page["id"] != 100) continue;
-    for (const auto& leaf : page["children"])
-      if (leaf["id"] == button) EXPECT_EQ(leaf["children"].dump(), "[]");
+    for (const auto& leaf : page["children"]) {
+      if (leaf["id"] == button) {
+        EXPECT_EQ(leaf["children"].dump(), "[]");
+      }
+    }
   }
 
   int64_t role = CreateRole(UniqueName("mt"), {1, 100, kReservedMenu, 100});
@@ -258,30 +248,19 @@ TEST_F(MenuRoutes, EachRouteNeedsItsPermission) {
   // A disabled role's grant passes no gate.
   int64_t off = CreateRole(
       UniqueName("mo"), {MenuIdByPerms("system:menu:add"), MenuIdByPerms("system:role:add")}, "1");
-  std::string name = UniqueName("mg");
-  CreateUser(name, kPassword, {list_only, off});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "mg", kPassword, {list_only, off}).empty());
 
   EXPECT_EQ(user.Get("/system/menu/list").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-    std::string body;
-  } refused[] = {
-      {"GET", "/system/menu/treeselect", ""},
-      {"GET", "/system/menu/roleMenuTreeselect/1", ""},
-      {"GET", "/system/menu/100", ""},
+  const std::vector<testing_support::RouteCall> refused = {
+      {"GET", "/system/menu/treeselect"},
+      {"GET", "/system/menu/roleMenuTreeselect/1"},
+      {"GET", "/system/menu/100"},
       {"POST", "/system/menu", R"({"menuName":"never"})"},
       {"PUT", "/system/menu", R"({"menuId":100})"},
-      {"DELETE", "/system/menu/100", ""},
+      {"DELETE", "/system/menu/100"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, c.body, "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
   EXPECT_EQ(IdByName("never"), 0);
 
   int64_t picker = CreateRole(UniqueName("mp"), {MenuIdByPerms("system:role:add")});

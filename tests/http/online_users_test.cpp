@@ -19,15 +19,10 @@ using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
 using testing_support::CreateUser;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "online-test-pass";
-
-int64_t OperLogRows(const std::string& title) {
-  auto count = dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM sys_oper_log WHERE title = ?",
-                              dal::MakeArgs(title));
-  return count.ok() ? *count : -1;
-}
 
 TEST(OnlineUserPaging, PagesInMemoryByTheListRules) {
   std::vector<int> rows(11);

@@ -10,52 +10,35 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/system/oper_log_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/workbook_reader.h"
-#include "common/utils/oper_log_utils.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
+#include "framework/http/static_files.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
 
 namespace {
 
+using http::PercentEncode;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
 using testing_support::CreateRole;
-using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "operlog-test-pass";
 
-// URL-encodes a query value.
-std::string Encode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 int64_t CountTitles(const std::string& pattern) {
-  auto count =
-      dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM sys_oper_log WHERE title LIKE ?",
-                     dal::MakeArgs(pattern));
-  EXPECT_TRUE(count.ok()) << count.error();
-  return count.ok() ? *count : -1;
+  return testing_support::CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title LIKE ?",
+                                    dal::MakeArgs(pattern));
 }
 
 struct StoredRow {
@@ -106,15 +89,10 @@ common::Result<excel::Workbook> OpenWorkbook(const std::string& bytes) {
   return excel::Workbook::Open(path.string());
 }
 
-class OperLog : public ::testing::Test {
+class OperLog : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
   static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
+    AdminSuite::TearDownTestSuite();
     std::error_code ignored;
     for (const auto& path : WorkbookFiles()) std::filesystem::remove(path, ignored);
   }
@@ -143,11 +121,7 @@ class OperLog : public ::testing::Test {
   static ApiAnswer List(const std::string& query) {
     return admin_->Get("/system/operlog/list?" + query);
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* OperLog::admin_ = nullptr;
 
 TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
   std::string title = UniqueName("通告");
@@ -161,7 +135,7 @@ TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
   ApiAnswer duplicate = admin_->PostJson("/system/annountcement/addAnnountCement", body);
   ASSERT_EQ(duplicate.code(), 500) << duplicate.body;
 
-  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + Encode(title));
+  ApiAnswer listed = List("pageNum=1&pageSize=10&title=" + PercentEncode(title));
   ASSERT_EQ(listed.code(), 200) << listed.body;
   EXPECT_EQ(listed.json["total"], 1);
   ASSERT_EQ(listed.json["rows"].size(), 1u);
@@ -220,7 +194,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   std::string prefix = UniqueName("list") + "#";
   std::string name = UniqueName("op");
   std::vector<int64_t> ids = SeedRows(prefix, name);
-  std::string base = "title=" + Encode(prefix) + "&pageNum=1&pageSize=20";
+  std::string base = "title=" + PercentEncode(prefix) + "&pageNum=1&pageSize=20";
 
   struct Case {
     const char* what;
@@ -240,24 +214,24 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
       {"by id descending", base + "&orderByColumn=operId", {ids.rbegin(), ids.rend()}, 8},
       {"business type filter", base + "&businessType=5", {ids[5]}, 1},
       {"operator filter",
-       "operName=" + Encode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
+       "operName=" + PercentEncode(name) + "&pageNum=1&pageSize=20&isAsc=asc",
        {ids.rbegin(), ids.rend()},
        8},
       {"location filter",
-       base + "&operLocation=" + Encode("内网"),
+       base + "&operLocation=" + PercentEncode("内网"),
        {ids[1], ids[3], ids[5], ids[7]},
        4},
       {"selected ids, unpaged, no total",
-       base +
-           "&selections=" + Encode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
+       base + "&selections=" +
+           PercentEncode(" " + std::to_string(ids[6]) + " ,x," + std::to_string(ids[2])),
        {ids[2], ids[6]},
        0},
       {"only bad ids select every match", base + "&selections=x,y", ids, 0},
       {"all pages as usual",
-       "title=" + Encode(prefix) + "&pageNum=2&pageSize=3&selections=all",
+       "title=" + PercentEncode(prefix) + "&pageNum=2&pageSize=3&selections=all",
        {ids[3], ids[4], ids[5]},
        8},
-      {"no page size reads no rows", "title=" + Encode(prefix), {}, 8},
+      {"no page size reads no rows", "title=" + PercentEncode(prefix), {}, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +246,7 @@ TEST_F(OperLog, ListFiltersSortsSelectsAndPages) {
   for (size_t i = 0; i < by_type.json["rows"].size(); ++i)
     EXPECT_EQ(by_type.json["rows"][i]["businessType"], static_cast<int64_t>(i));
 
-  ApiAnswer bad_page = List("title=" + Encode(prefix) + "&pageNum=abc&pageSize=20");
+  ApiAnswer bad_page = List("title=" + PercentEncode(prefix) + "&pageNum=abc&pageSize=20");
   EXPECT_EQ(bad_page.code(), 500);
   EXPECT_NE(bad_page.msg().find("abc"), std::string::npos) << bad_page.msg();
 }
@@ -283,10 +257,11 @@ TEST_F(OperLog, TimeRangeNeedsBothEnds) {
   auto now = datetime::Datetime::Now();
   std::string begin = now.Add(std::chrono::seconds(-150)).FormatDatetime();
   std::string end = now.Add(std::chrono::minutes(1)).FormatDatetime();
-  std::string base = "title=" + Encode(prefix) + "&pageNum=1&pageSize=20";
-  ApiAnswer both = List(base + "&operTimeBegin=" + Encode(begin) + "&operTimeEnd=" + Encode(end));
+  std::string base = "title=" + PercentEncode(prefix) + "&pageNum=1&pageSize=20";
+  ApiAnswer both =
+      List(base + "&operTimeBegin=" + PercentEncode(begin) + "&operTimeEnd=" + PercentEncode(end));
   EXPECT_EQ(Ids(both.json["rows"]), (std::vector<int64_t>{ids[0], ids[1], ids[2]}));
-  ApiAnswer one = List(base + "&operTimeBegin=" + Encode(begin));
+  ApiAnswer one = List(base + "&operTimeBegin=" + PercentEncode(begin));
   EXPECT_EQ(one.json["total"], 8);
 }
 
@@ -351,6 +326,25 @@ TEST_F(OperLog, ExportWritesLabelledWorkbook) {
   }
 }
 
+// More ids than one statement has placeholders for: exactly the listed rows, never none.
+TEST_F(OperLog, ExportOfSeventyThousandSelectedIdsHoldsExactlyThoseRows) {
+  std::string prefix = UniqueName("many") + "#";
+  std::vector<int64_t> ids = SeedRows(prefix, "many");
+  std::string selections = std::to_string(ids[6]) + "," + std::to_string(ids[1]);
+  for (int64_t missing = 1; missing <= 70000; ++missing)
+    selections += "," + std::to_string(ids[7] + 1000000000 + missing);
+  ApiAnswer answer = admin_->PostMultipart("/system/operlog/export",
+                                           {{"title", prefix}, {"selections", selections}});
+  ASSERT_EQ(answer.status, 200);
+  auto book = OpenWorkbook(answer.body);
+  ASSERT_TRUE(book.ok()) << book.error() << answer.body.substr(0, 200);
+  auto rows = book->ReadRows(0);
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 3u);
+  std::set<std::string> exported = {excel::CellAt((*rows)[1], 0), excel::CellAt((*rows)[2], 0)};
+  EXPECT_EQ(exported, (std::set<std::string>{std::to_string(ids[1]), std::to_string(ids[6])}));
+}
+
 TEST_F(OperLog, RemoveDeletesListedRowsOnly) {
   std::string prefix = UniqueName("remove") + "#";
   std::vector<int64_t> ids = SeedRows(prefix, "x");
@@ -402,26 +396,16 @@ TEST_F(OperLog, CleanHistoryKeepsRecentRowsAndLogsItself) {
 
 TEST_F(OperLog, EachRouteNeedsItsPermission) {
   int64_t role = CreateRole(UniqueName("og"), {MenuIdByPerms("system:operlog:list")});
-  std::string name = UniqueName("og");
-  CreateUser(name, kPassword, {role});
   ApiClient user;
-  ASSERT_FALSE(user.Login(name, kPassword).empty());
+  ASSERT_FALSE(testing_support::SignInNewUser(user, "og", kPassword, {role}).empty());
   EXPECT_EQ(user.Get("/system/operlog/list?pageNum=1&pageSize=1").code(), 200);
-  struct Case {
-    const char* method;
-    const char* path;
-  } refused[] = {
+  const std::vector<testing_support::RouteCall> refused = {
       {"DELETE", "/system/operlog/clean"},
       {"DELETE", "/system/operlog/cleanHistory?days=1"},
       {"DELETE", "/system/operlog/1"},
       {"POST", "/system/operlog/export"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.path);
-    ApiAnswer answer = user.Send(c.method, c.path, "", "application/x-www-form-urlencoded");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(user, refused);
 }
 
 // Clearing the whole log would disturb the tests running beside this one, so the service's
@@ -440,13 +424,7 @@ TEST_F(OperLog, DeleteWithoutIdsClearsEveryRow) {
                                           "`.sys_oper_log; GRANT ALL ON `" + scratch + "`.* TO '" +
                                           user + "'@'" + host + "';")
                   .ok());
-  dal::GormOptions options;
-  options.host = env.config().mysql.host;
-  options.port = env.config().mysql.port;
-  options.database = scratch;
-  options.username = env.config().mysql.username;
-  options.password = env.config().mysql.password;
-  options.charset = env.config().mysql.charset;
+  dal::GormOptions options = testing_support::TestGormOptions(scratch);
   options.max_open_conns = 2;
   options.max_idle_conns = 2;
   auto db = dal::Gorm::Open(options);

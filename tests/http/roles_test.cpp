@@ -21,21 +21,17 @@ namespace {
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "roles-test-pass";
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto count = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(count.ok()) << count.error();
-  return count.ok() ? *count : -1;
-}
-
 int64_t RoleRows(int64_t role_id) {
-  return Count("SELECT COUNT(*) FROM sys_role WHERE role_id = ?", dal::MakeArgs(role_id));
+  return CountRows("SELECT COUNT(*) FROM sys_role WHERE role_id = ?", dal::MakeArgs(role_id));
 }
 
 std::multiset<int64_t> GrantedMenus(int64_t role_id) {
@@ -49,16 +45,8 @@ std::multiset<int64_t> GrantedMenus(int64_t role_id) {
 }
 
 int64_t Links(int64_t user_id, int64_t role_id) {
-  return Count("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ? AND role_id = ?",
-               dal::MakeArgs(user_id, role_id));
-}
-
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
-}
-
-std::string Field(const json& object, const char* key) {
-  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : "";
+  return CountRows("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ? AND role_id = ?",
+                   dal::MakeArgs(user_id, role_id));
 }
 
 std::vector<int64_t> RowIds(const ApiAnswer& answer, const char* key) {
@@ -94,8 +82,8 @@ class RoleRoutes : public ::testing::Test {
     body.update(extra);
     ApiAnswer answer = admin_.PostJson("/system/role", body);
     EXPECT_EQ(answer.code(), 200) << answer.body;
-    return Count("SELECT COALESCE(MAX(role_id), 0) FROM sys_role WHERE role_name = ?",
-                 dal::MakeArgs(name));
+    return CountRows("SELECT COALESCE(MAX(role_id), 0) FROM sys_role WHERE role_name = ?",
+                     dal::MakeArgs(name));
   }
 
   ApiClient admin_;
@@ -322,6 +310,10 @@ TEST_F(RoleRoutes, GrantListAndWithdrawUsers) {
   ApiAnswer as_number =
       admin_.PutJson("/system/role/authUser/cancel", {{"roleId", role}, {"userId", user}});
   EXPECT_EQ(as_number.code(), 500);
+  EXPECT_EQ(as_number.msg(), "参数 roleId 应为文本，收到的是数字 " + std::to_string(role));
+  ApiAnswer letters =
+      admin_.PutJson("/system/role/authUser/cancel", {{"roleId", "r1"}, {"userId", user}});
+  EXPECT_EQ(letters.msg(), "参数 roleId 应为写成文本的整数，收到的是文本 \"r1\"");
   ApiAnswer cancelled = admin_.PutJson("/system/role/authUser/cancel",
                                        {{"roleId", std::to_string(role)}, {"userId", user}});
   EXPECT_EQ(cancelled.code(), 200) << cancelled.body;
@@ -350,7 +342,9 @@ TEST_F(RoleRoutes, GrantRoutesRefuseBadInput) {
     SCOPED_TRACE(c.path);
     ApiAnswer answer = admin_.PutJson(c.path, json::object());
     EXPECT_EQ(answer.code(), 500);
-    if (!c.msg.empty()) EXPECT_EQ(answer.msg(), c.msg);
+    if (!c.msg.empty()) {
+      EXPECT_EQ(answer.msg(), c.msg);
+    }
   }
   ApiAnswer missing =
       admin_.PutJson("/system/role/authUser/cancel", {{"roleId", "999999999"}, {"userId", 1}});
@@ -375,10 +369,7 @@ TEST_F(RoleRoutes, OnlyUserOneChangesTheUsersOfRoleOne) {
 TEST_F(RoleRoutes, GatesRefuseUsersWithoutThePermission) {
   Operator op;
   MakeOperator(op, {});
-  struct Case {
-    const char* method;
-    const char* path;
-  } cases[] = {
+  const std::vector<testing_support::RouteCall> cases = {
       {"GET", "/system/role/list"},
       {"GET", "/system/role/1"},
       {"POST", "/system/role"},
@@ -389,12 +380,7 @@ TEST_F(RoleRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/role/authUser/selectAll"},
       {"GET", "/system/role/authUser/allocatedList"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = op.client.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(op.client, cases);
 }
 
 TEST_F(RoleRoutes, GrantsDecideWhatUsersReachOnTheirNextRequest) {

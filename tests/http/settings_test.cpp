@@ -49,18 +49,7 @@ json SaveBodyOf(const json& data) {
 
 class SettingRoutes : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // As in production: the upload folder "upFiles/" below the working folder, and a domain,
-    // without which no upload is stored.
-    testing_support::InitForTests();
-    fs::path work = fs::path(testing_support::TestEnv::Get().temp_dir()) / "work";
-    fs::create_directories(work);
-    ASSERT_EQ(chdir(work.c_str()), 0);
-    config::Config c = config::Data();
-    c.zdsoft.up_files_path = "upFiles/";
-    c.zdsoft.domain = "127.0.0.1";
-    config::SetData(c);
-  }
+  static void SetUpTestSuite() { testing_support::UseProductionUploadFolder(); }
   void SetUp() override {
     ASSERT_FALSE(client_.LoginAsAdmin().empty());
     ApiAnswer info = client_.Get("/system/setting/info");

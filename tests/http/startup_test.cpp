@@ -1,23 +1,19 @@
 // The real executable's life: it starts its own MariaDB and Redis from the folders beside it,
 // serves, and on a stop signal shuts down with status 0 leaving no child behind; killed outright,
 // its children die with it; a busy port or a missing MySql folder ends the start as documented.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/process.h"
+#include "support/process_support.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -25,59 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+using testing_support::ChildrenOf;
+using testing_support::FreePort;
+using testing_support::IsGone;
+using testing_support::WaitFor;
+using testing_support::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-// A process counts as gone once it no longer exists or is only a zombie.
-bool IsGone(int pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  if (stat.empty()) return true;
-  size_t close_paren = stat.rfind(')');
-  return close_paren != std::string::npos && stat.size() > close_paren + 2 &&
-         stat[close_paren + 2] == 'Z';
-}
-
-std::vector<int> ChildrenOf(int parent) {
-  std::vector<int> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = ReadFile(entry.path() / "stat");
-    size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close_paren + 2));
-    char state;
-    int ppid;
-    rest >> state >> ppid;
-    if (ppid == parent && state != 'Z') children.push_back(std::stoi(name));
-  }
-  return children;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(100ms))
-    if (done()) return true;
-  return done();
-}
+constexpr const char* kRedisPassword = "startup-redis-pass";
 
 // A folder laid out as the run command lays it out: the executable, application.yaml, MySql/
 // with a fresh data folder and Redis/.
@@ -95,32 +45,15 @@ class ServerFolder {
     redis_port_ = FreePort();
     if (with_servers) LayOutServers();
     WriteFile(dir_ / "application.yaml", Yaml());
+    server_.emplace(dir_);
   }
   ~ServerFolder() {
-    if (pid_ > 0) {
-      platform::SignalGroup(pid_, SIGKILL);
-      platform::WaitForExit(pid_, 5s);
-    }
+    server_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
 
-  int Start() {
-    platform::SpawnOptions options{.program = (dir_ / "zdht").string(),
-                                   .working_dir = dir_.string(),
-                                   .stdout_path = (dir_ / "console.log").string()};
-    auto pid = platform::Spawn(options);
-    EXPECT_TRUE(pid.ok()) << pid.error();
-    pid_ = pid.ok() ? *pid : -1;
-    return pid_;
-  }
-  std::optional<int> WaitExit(std::chrono::milliseconds limit) {
-    auto status = platform::WaitForExit(pid_, limit);
-    if (status) pid_ = -1;
-    return status;
-  }
-  std::string Console() const { return ReadFile(dir_ / "console.log"); }
-  bool Serving() const { return Console().find("服务启动成功，正在监听") != std::string::npos; }
+  testing_support::ServerProcess& server() { return *server_; }
   int http_port() const { return http_port_; }
 
  private:
@@ -144,7 +77,9 @@ class ServerFolder {
                           ">/dev/null 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0);
     WriteFile(dir_ / "Redis/redis.conf", "port " + std::to_string(redis_port_) +
-                                             "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n");
+                                             "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n"
+                                             "requirepass " +
+                                             kRedisPassword + "\n");
   }
 
   std::string Yaml() const {
@@ -158,14 +93,14 @@ class ServerFolder {
            "\n  database: mysql\n  username: root\n  password: \"\"\n  charset: utf8mb4\n"
            "  maxIdleConns: 2\n  maxOpenConns: 4\n"
            "redis:\n  host: 127.0.0.1\n  port: " +
-           std::to_string(redis_port_) +
-           "\ntoken:\n  header: Authorization\n  secret: startup-test-secret\n  expireTime: 30\n"
+           std::to_string(redis_port_) + "\n  password: \"" + kRedisPassword +
+           "\"\ntoken:\n  header: Authorization\n  secret: startup-test-secret\n  expireTime: 30\n"
            "publicIp:\n  echoServices: []\n";
   }
 
   static inline int counter_ = 0;
   fs::path dir_;
-  int pid_ = -1;
+  std::optional<testing_support::ServerProcess> server_;
   int http_port_ = 0, mysql_port_ = 0, redis_port_ = 0;
 };
 
@@ -173,9 +108,9 @@ TEST(Startup, StopSignalShutsDownWithStatusZeroAndNoChildLeft) {
   for (int stop_signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(stop_signal);
     ServerFolder folder(/*with_servers=*/true);
-    int pid = folder.Start();
-    ASSERT_TRUE(WaitFor([&] { return folder.Serving(); }, 60s)) << folder.Console();
-    std::string console = folder.Console();
+    int pid = folder.server().Start();
+    ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
+    std::string console = folder.server().Console();
     EXPECT_NE(console.find("  [MySQL] 已启动成功（端口"), std::string::npos) << console;
     EXPECT_NE(console.find("  [Redis] 已启动成功（端口"), std::string::npos) << console;
 
@@ -187,21 +122,60 @@ TEST(Startup, StopSignalShutsDownWithStatusZeroAndNoChildLeft) {
     std::vector<int> children = ChildrenOf(pid);
     EXPECT_EQ(children.size(), 2u) << "MariaDB and Redis";
     kill(pid, stop_signal);
-    auto status = folder.WaitExit(30s);
+    auto status = folder.server().WaitExit(30s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     for (int child : children) EXPECT_TRUE(WaitFor([&] { return IsGone(child); }, 10s)) << child;
   }
 }
 
+// The program name of a process ("redis-server").
+std::string CommandOf(int pid) {
+  std::string comm = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+TEST(Startup, AChildServerThatDiesIsReapedAndLogged) {
+  ServerFolder folder(/*with_servers=*/true);
+  int pid = folder.server().Start();
+  ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
+  int redis = 0;
+  for (int child : ChildrenOf(pid))
+    if (CommandOf(child).rfind("redis-server", 0) == 0) redis = child;
+  ASSERT_GT(redis, 0) << folder.server().Console();
+
+  kill(redis, SIGKILL);
+  std::string line =
+      "  [Redis] 进程 " + std::to_string(redis) + " 已意外结束：被信号 9（SIGKILL）终止";
+  ASSERT_TRUE(
+      WaitFor([&] { return folder.server().Console().find(line) != std::string::npos; }, 10s))
+      << folder.server().Console();
+  EXPECT_TRUE(WaitFor([&] { return !testing_support::IsZombie(redis); }, 5s)) << "reaped";
+  EXPECT_EQ(ChildrenOf(pid).size(), 1u) << "MariaDB still runs";
+
+  httplib::Client client("127.0.0.1", folder.http_port());
+  auto page = client.Get("/");
+  ASSERT_TRUE(page) << "the server goes on serving";
+  EXPECT_EQ(page->status, 200);
+  kill(pid, SIGTERM);
+  auto status = folder.server().WaitExit(30s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(folder.server().Console().find("已意外结束",
+                                           folder.server().Console().find(line) + line.size()),
+            std::string::npos)
+      << "the shutdown's own kills are not reported";
+}
+
 TEST(Startup, ChildrenDieWithAKilledServer) {
   ServerFolder folder(/*with_servers=*/true);
-  int pid = folder.Start();
-  ASSERT_TRUE(WaitFor([&] { return folder.Serving(); }, 60s)) << folder.Console();
+  int pid = folder.server().Start();
+  ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
   std::vector<int> children = ChildrenOf(pid);
   ASSERT_EQ(children.size(), 2u);
   kill(pid, SIGKILL);
-  folder.WaitExit(10s);
+  folder.server().WaitExit(10s);
   for (int child : children) EXPECT_TRUE(WaitFor([&] { return IsGone(child); }, 10s)) << child;
 }
 
@@ -209,24 +183,25 @@ TEST(Startup, BusyPortEndsWithStatusOneAndItsMessage) {
   ServerFolder folder(/*with_servers=*/true);
   httplib::Server blocker;
   ASSERT_TRUE(blocker.bind_to_port("0.0.0.0", folder.http_port()));
-  int pid = folder.Start();
-  auto status = folder.WaitExit(60s);
-  ASSERT_TRUE(status.has_value()) << folder.Console();
+  int pid = folder.server().Start();
+  auto status = folder.server().WaitExit(60s);
+  ASSERT_TRUE(status.has_value()) << folder.server().Console();
   EXPECT_EQ(*status, 1);
   std::string expected = "端口 :" + std::to_string(folder.http_port()) +
                          " 被占用，无法启动。请关闭占用该端口的程序，或修改 application.yaml 中的 "
                          "server.port 后重试。";
-  EXPECT_NE(folder.Console().find(expected), std::string::npos) << folder.Console();
+  EXPECT_NE(folder.server().Console().find(expected), std::string::npos)
+      << folder.server().Console();
   EXPECT_TRUE(ChildrenOf(pid).empty());
 }
 
 TEST(Startup, MissingMysqlFolderEndsWithStatusOne) {
   ServerFolder folder(/*with_servers=*/false);
-  folder.Start();
-  auto status = folder.WaitExit(60s);
-  ASSERT_TRUE(status.has_value()) << folder.Console();
+  folder.server().Start();
+  auto status = folder.server().WaitExit(60s);
+  ASSERT_TRUE(status.has_value()) << folder.server().Console();
   EXPECT_EQ(*status, 1);
-  std::string console = folder.Console();
+  std::string console = folder.server().Console();
   EXPECT_NE(console.find("  [MySQL] 未找到 mysqld"), std::string::npos) << console;
   EXPECT_NE(console.find("MySQL 服务缺失"), std::string::npos) << console;
 }

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateUser;
 using testing_support::UniqueName;
 
@@ -54,14 +55,8 @@ StoredUser StoredByName(const std::string& name) {
   return row.ok() ? *row : StoredUser{};
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 int64_t UsersNamed(const std::string& name) {
-  return Count("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
+  return CountRows("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
 }
 
 void DeleteUsersNamed(const std::vector<std::string>& names) {
@@ -70,28 +65,15 @@ void DeleteUsersNamed(const std::vector<std::string>& names) {
         dal::GormDb()->Exec("DELETE FROM sys_user WHERE user_name = ?", dal::MakeArgs(name)).ok());
 }
 
-class UserWorkbook : public ::testing::Test {
+class UserWorkbook : public testing_support::AdminSuite {
  protected:
-  static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   static ApiAnswer Import(ApiClient& client, const std::string& bytes) {
     return client.PostFile("/system/user/importData", "file", "users.xlsx", bytes, kXlsx);
   }
   static ApiAnswer Import(const Sheet& sheet) {
     return Import(*admin_, testing_support::WorkbookBytes(sheet));
   }
-
-  static ApiClient* admin_;
 };
-
-ApiClient* UserWorkbook::admin_ = nullptr;
 
 TEST_F(UserWorkbook, ImportStoresEveryRowWhenAllPass) {
   const std::string p = UniqueName("imp_ok_");
@@ -109,8 +91,8 @@ TEST_F(UserWorkbook, ImportStoresEveryRowWhenAllPass) {
       {"", "", "", "", "", "辛", p + "8"},
   };
   const int64_t logs_before =
-      Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = 5",
-            dal::MakeArgs(std::string("批量导入用户资料[共8条数据]")));
+      CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = 5",
+                dal::MakeArgs(std::string("批量导入用户资料[共8条数据]")));
   ApiAnswer answer = Import(sheet);
   ASSERT_EQ(answer.code(), 200) << answer.body;
   EXPECT_EQ(answer.msg(), "导入成功，共 8 条数据");
@@ -123,17 +105,17 @@ TEST_F(UserWorkbook, ImportStoresEveryRowWhenAllPass) {
     EXPECT_EQ(user.sex, sexes[i - 1]);
     EXPECT_EQ(user.status, "0");
     EXPECT_EQ(user.create_by, "admin");
-    EXPECT_EQ(
-        Count("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ?", dal::MakeArgs(user.user_id)),
-        0);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ?",
+                        dal::MakeArgs(user.user_id)),
+              0);
   }
   StoredUser first = StoredByName(p + "1");
   EXPECT_EQ(first.remark, "r1");
   EXPECT_EQ(first.email, "a@x.test");
   EXPECT_EQ(first.phonenumber, "139");
   EXPECT_EQ(StoredByName(p + "2").nick_name, "乙");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = 5",
-                  dal::MakeArgs(std::string("批量导入用户资料[共8条数据]"))),
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = 5",
+                      dal::MakeArgs(std::string("批量导入用户资料[共8条数据]"))),
             logs_before + 1);
 
   // Imported users sign in with the initial password.
@@ -272,8 +254,7 @@ TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
   ApiClient nobody;
   ASSERT_FALSE(nobody.Login(name, "pw").empty());
   ApiAnswer data = nobody.PostForm("/system/user/export", {{"selections", "all"}});
-  EXPECT_EQ(data.code(), 601);
-  EXPECT_EQ(data.msg(), "权限不足");
+  testing_support::ExpectPermissionRefused(data);
 
   ApiAnswer tpl = nobody.PostForm("/system/user/export", {{"isTemplate", "true"}});
   ASSERT_EQ(tpl.status, 200);

@@ -25,9 +25,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateRole;
 using testing_support::CreateUser;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
+using testing_support::UserIdByName;
 
 constexpr const char* kPassword = "profile-test-pass";
 constexpr const char* kAvatarFolder = "upFiles/avatar/";
@@ -58,21 +61,6 @@ StoredUser Stored(int64_t id) {
   return row.ok() ? *row : StoredUser{};
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
-int64_t IdOfName(const std::string& name) {
-  return Count("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
-               dal::MakeArgs(name));
-}
-
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
-}
-
 void SetAvatar(int64_t id, const std::string& avatar) {
   ASSERT_TRUE(
       dal::GormDb()
@@ -95,26 +83,11 @@ void WriteFile(const fs::path& path, const std::string& content) {
 // The file name of an avatar URL below the avatar prefix.
 std::string FileOf(const std::string& url) { return url.substr(std::string(kAvatarPrefix).size()); }
 
-class ProfileRoutes : public ::testing::Test {
+class ProfileRoutes : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    // As in production: the upload folder "upFiles/" below the working folder, and a domain,
-    // without which no upload is stored.
-    testing_support::InitForTests();
-    fs::path work = fs::path(testing_support::TestEnv::Get().temp_dir()) / "work";
-    fs::create_directories(work);
-    ASSERT_EQ(chdir(work.c_str()), 0);
-    config::Config c = config::Data();
-    c.zdsoft.up_files_path = "upFiles/";
-    c.zdsoft.domain = "127.0.0.1";
-    config::SetData(c);
-
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-  }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
+    testing_support::UseProductionUploadFolder();
+    AdminSuite::SetUpTestSuite();
   }
 
   // Uploads a PNG through the administrator's avatar route and gives its imgUrl.
@@ -130,18 +103,14 @@ class ProfileRoutes : public ::testing::Test {
         "/system/user",
         {{"userName", name}, {"nickName", "n"}, {"password", kPassword}, {"avatar", avatar}});
   }
-
-  static ApiClient* admin_;
 };
 
-ApiClient* ProfileRoutes::admin_ = nullptr;
-
 TEST_F(ProfileRoutes, AdminAvatarUploadStoresATimeStampedFileOnly) {
-  const int64_t users_before = Count("SELECT COUNT(*) FROM sys_user WHERE avatar <> ''", {});
+  const int64_t users_before = CountRows("SELECT COUNT(*) FROM sys_user WHERE avatar <> ''", {});
   std::string url = UploadAvatar();
   EXPECT_TRUE(std::regex_match(url, std::regex(R"(/upFiles/avatar/\d{14}(_\d+)?\.png)"))) << url;
   EXPECT_EQ(ReadFile(kAvatarFolder + FileOf(url)), kPng);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user WHERE avatar <> ''", {}), users_before);
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM sys_user WHERE avatar <> ''", {}), users_before);
   // The static folder serves the file under the answered address.
   ApiAnswer served = admin_->Get(url);
   EXPECT_EQ(served.status, 200);
@@ -175,7 +144,7 @@ TEST_F(ProfileRoutes, CreateAndEditGiveTheAvatarFileTheUserName) {
   const std::string name = UniqueName("prof_claim_");
   const std::string url = UploadAvatar();
   ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-  const int64_t id = IdOfName(name);
+  const int64_t id = UserIdByName(name);
   const std::string claimed = kAvatarPrefix + name + "_" + FileOf(url);
   EXPECT_EQ(Stored(id).avatar, claimed);
   EXPECT_FALSE(fs::exists(kAvatarFolder + FileOf(url)));
@@ -195,7 +164,7 @@ TEST_F(ProfileRoutes, CreateAndEditGiveTheAvatarFileTheUserName) {
   const std::string other = UniqueName("prof_missing_");
   const std::string missing = std::string(kAvatarPrefix) + "20000101000000.png";
   ASSERT_EQ(CreateThroughRoute(other, missing).code(), 200);
-  const int64_t other_id = IdOfName(other);
+  const int64_t other_id = UserIdByName(other);
   EXPECT_EQ(Stored(other_id).avatar, missing);
   const std::string upload = UploadAvatar();
   ASSERT_EQ(
@@ -214,7 +183,7 @@ TEST_F(ProfileRoutes, UserNamesThatNamePathsNeverTakePartInAFileName) {
     SCOPED_TRACE(name);
     const std::string url = UploadAvatar();
     ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-    EXPECT_EQ(Stored(IdOfName(name)).avatar, url);
+    EXPECT_EQ(Stored(UserIdByName(name)).avatar, url);
     EXPECT_EQ(ReadFile(kAvatarFolder + FileOf(url)), kPng);
     EXPECT_FALSE(fs::exists(fs::path("upFiles") / (tail + "_" + FileOf(url))));
   }
@@ -239,7 +208,7 @@ TEST_F(ProfileRoutes, ARenameNeverReplacesAnExistingFile) {
   const fs::path occupied = kAvatarFolder + name + "_" + FileOf(url);
   WriteFile(occupied, "someone else's");
   ASSERT_EQ(CreateThroughRoute(name, url).code(), 200);
-  EXPECT_EQ(Stored(IdOfName(name)).avatar, url);
+  EXPECT_EQ(Stored(UserIdByName(name)).avatar, url);
   EXPECT_EQ(ReadFile(occupied), "someone else's");
   EXPECT_EQ(ReadFile(kAvatarFolder + FileOf(url)), kPng);
 }
@@ -247,7 +216,7 @@ TEST_F(ProfileRoutes, ARenameNeverReplacesAnExistingFile) {
 TEST_F(ProfileRoutes, RemovalDeletesOnlyAvatarFilesOfTheAvatarFolder) {
   const std::string inside = UniqueName("prof_rm_in_");
   ASSERT_EQ(CreateThroughRoute(inside, UploadAvatar()).code(), 200);
-  const int64_t inside_id = IdOfName(inside);
+  const int64_t inside_id = UserIdByName(inside);
   const std::string inside_file = kAvatarFolder + FileOf(Stored(inside_id).avatar);
   ASSERT_TRUE(fs::exists(inside_file));
 
@@ -284,7 +253,7 @@ TEST_F(ProfileRoutes, OwnAvatarUploadIsNamedForTheUser) {
 TEST_F(ProfileRoutes, ClearingAnAvatarEmptiesTheColumnAndKeepsTheFile) {
   const std::string name = UniqueName("prof_clear_");
   ASSERT_EQ(CreateThroughRoute(name, UploadAvatar()).code(), 200);
-  const int64_t id = IdOfName(name);
+  const int64_t id = UserIdByName(name);
   const std::string file = kAvatarFolder + FileOf(Stored(id).avatar);
 
   ApiAnswer cleared = admin_->PutJson("/system/user/deleteUserAvatar", {{"userId", id}});

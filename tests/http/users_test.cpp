@@ -21,10 +21,13 @@ namespace {
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
+using testing_support::OperLogRows;
 using testing_support::UniqueName;
+using testing_support::UserIdByName;
 
 constexpr const char* kPassword = "users-test-pass";
 constexpr const char* kSuperUserRefusal = "超级管理员账号只能由超级管理员本人修改！";
@@ -60,19 +63,8 @@ StoredUser Stored(int64_t id) {
   return row.ok() ? *row : StoredUser{};
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
-int64_t IdOfName(const std::string& name) {
-  return Count("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
-               dal::MakeArgs(name));
-}
-
 int64_t UsersNamed(const std::string& name) {
-  return Count("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
+  return CountRows("SELECT COUNT(*) FROM sys_user WHERE user_name = ?", dal::MakeArgs(name));
 }
 
 std::multiset<int64_t> RoleLinks(int64_t user_id) {
@@ -89,10 +81,6 @@ void LinkRole(int64_t user_id, int64_t role_id) {
   auto done = dal::GormDb()->Exec("INSERT INTO sys_user_role (user_id, role_id) VALUES (?, ?)",
                                   dal::MakeArgs(user_id, role_id));
   ASSERT_TRUE(done.ok()) << done.error();
-}
-
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
 }
 
 // No answer of the user pages may carry a password or its hash.
@@ -157,11 +145,10 @@ std::vector<Sent> SendAtOnce(const std::vector<std::string>& bodies, const std::
   return answers;
 }
 
-class UserRoutes : public ::testing::Test {
+class UserRoutes : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
 
     // A user administrator who is not user 1: every user permission but the import.
     std::vector<int64_t> menus;
@@ -180,9 +167,9 @@ class UserRoutes : public ::testing::Test {
     ASSERT_FALSE(manager_->Login(manager_name_, kPassword).empty());
   }
   static void TearDownTestSuite() {
-    delete admin_;
+    AdminSuite::TearDownTestSuite();
     delete manager_;
-    admin_ = manager_ = nullptr;
+    manager_ = nullptr;
   }
 
   static ApiAnswer CreateThroughRoute(ApiClient& client, const std::string& name,
@@ -192,7 +179,6 @@ class UserRoutes : public ::testing::Test {
     return client.PostJson("/system/user", body);
   }
 
-  static ApiClient* admin_;
   static ApiClient* manager_;
   static std::string manager_name_;
   static int64_t manager_id_;
@@ -200,7 +186,6 @@ class UserRoutes : public ::testing::Test {
   static int64_t plain_role_;
 };
 
-ApiClient* UserRoutes::admin_ = nullptr;
 ApiClient* UserRoutes::manager_ = nullptr;
 std::string UserRoutes::manager_name_;
 int64_t UserRoutes::manager_id_ = 0;
@@ -293,7 +278,7 @@ TEST_F(UserRoutes, CreateStoresTheUserItsRolesAndOneLogRow) {
       {{"status", ""}, {"sex", ""}, {"remark", "r"}, {"roleIds", {plain_role_, plain_role_}}});
   ASSERT_EQ(created.code(), 200) << created.body;
   EXPECT_EQ(created.msg(), "成功");
-  StoredUser user = Stored(IdOfName(name));
+  StoredUser user = Stored(UserIdByName(name));
   EXPECT_EQ(user.status, "0");
   EXPECT_EQ(user.sex, "0");
   EXPECT_EQ(user.remark, "r");
@@ -371,7 +356,7 @@ TEST_F(UserRoutes, TheSuperRoleIsLinkedOnlyWhenUserOneAsks) {
   // A request from another administrator leaves role 1 out, on create, edit and assignment.
   const std::string by_manager = UniqueName("users_role1_m_");
   ASSERT_EQ(CreateThroughRoute(*manager_, by_manager, {{"roleIds", {1, plain_role_}}}).code(), 200);
-  int64_t id = IdOfName(by_manager);
+  int64_t id = UserIdByName(by_manager);
   EXPECT_EQ(RoleLinks(id), std::multiset<int64_t>{plain_role_});
 
   ASSERT_EQ(
@@ -405,7 +390,7 @@ TEST_F(UserRoutes, TheSuperRoleIsLinkedOnlyWhenUserOneAsks) {
   // User 1 links and unlinks role 1 as asked.
   const std::string by_admin = UniqueName("users_role1_a_");
   ASSERT_EQ(CreateThroughRoute(*admin_, by_admin, {{"roleIds", {1}}}).code(), 200);
-  int64_t admin_made = IdOfName(by_admin);
+  int64_t admin_made = UserIdByName(by_admin);
   EXPECT_EQ(RoleLinks(admin_made), std::multiset<int64_t>{1});
   ASSERT_EQ(
       admin_
@@ -557,7 +542,8 @@ TEST_F(UserRoutes, RemoveRefusesUserOneAndOneselfAndTakesLinksAlong) {
   EXPECT_EQ(Stored(id).user_id, 0);
   EXPECT_TRUE(RoleLinks(id).empty());
   EXPECT_EQ(
-      Count("SELECT COUNT(*) FROM sys_annountcement_send WHERE user_id = ?", dal::MakeArgs(id)), 0);
+      CountRows("SELECT COUNT(*) FROM sys_annountcement_send WHERE user_id = ?", dal::MakeArgs(id)),
+      0);
   EXPECT_EQ(OperLogRows("删除用户[" + name + "]"), 1);
 }
 
@@ -606,11 +592,7 @@ TEST_F(UserRoutes, GatesRefuseUsersWithoutThePermission) {
   CreateUser(name, kPassword, {plain_role_});
   ApiClient nobody;
   ASSERT_FALSE(nobody.Login(name, kPassword).empty());
-  struct Case {
-    const char* method;
-    const char* path;
-  };
-  const Case cases[] = {
+  const std::vector<testing_support::RouteCall> cases = {
       {"GET", "/system/user/list"},
       {"GET", "/system/user/"},
       {"GET", "/system/user/1"},
@@ -627,12 +609,7 @@ TEST_F(UserRoutes, GatesRefuseUsersWithoutThePermission) {
       {"PUT", "/system/user/resetPwdBatchByIds"},
       {"POST", "/system/user/importData"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    ApiAnswer answer = nobody.Send(c.method, c.path, "{}", "application/json");
-    EXPECT_EQ(answer.code(), 601);
-    EXPECT_EQ(answer.msg(), "权限不足");
-  }
+  testing_support::ExpectRoutesRefused(nobody, cases);
   ApiAnswer export_rows = nobody.PostForm("/system/user/export", {});
   EXPECT_EQ(export_rows.code(), 601);
   ApiAnswer profile = nobody.Get("/system/user/profile");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
+#include "support/engine_test_support.h"
 #include "support/test_env.h"
 
 namespace testing_support {
@@ -85,14 +87,8 @@ ApiServer::ApiServer() {
   SetAdminPassword();
   auto engine = router::BuildServerEngine();
   if (!engine.ok()) Abort("build engine: " + engine.error());
-  auto port = (*engine)->ListenOnFreePort("127.0.0.1");
-  if (!port.ok()) Abort("listen: " + port.error());
-  port_ = *port;
-  http::Engine* running = engine->release();
-  std::thread([running] { (void)running->Serve(); }).detach();
-  for (int i = 0; i < 500 && !running->IsRunning(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!running->IsRunning()) Abort("the server did not start");
+  port_ = ServedEngine::ServeForever(std::move(*engine));
+  if (port_ == 0) Abort("the server did not start");
 }
 
 ApiClient::ApiClient() { ApiServer::Get(); }
@@ -138,15 +134,26 @@ ApiAnswer ApiClient::PostForm(const std::string& path, const httplib::Params& fo
               "application/x-www-form-urlencoded");
 }
 
+ApiAnswer ApiClient::PostParts(const std::string& path,
+                               const httplib::MultipartFormDataItems& items) {
+  httplib::Headers headers;
+  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  return ToAnswer(NewClient()->Post(Target(path).c_str(), headers, items));
+}
+
+ApiAnswer ApiClient::PostMultipart(const std::string& path, const httplib::Params& fields) {
+  httplib::MultipartFormDataItems items;
+  for (const auto& [key, value] : fields) items.push_back({key, value, "", ""});
+  return PostParts(path, items);
+}
+
 ApiAnswer ApiClient::PostFile(const std::string& path, const std::string& field,
                               const std::string& file_name, const std::string& content,
                               const std::string& content_type, const httplib::Params& fields) {
   httplib::MultipartFormDataItems items;
   items.push_back({field, content, file_name, content_type});
   for (const auto& [key, value] : fields) items.push_back({key, value, "", ""});
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
-  return ToAnswer(NewClient()->Post(Target(path).c_str(), headers, items));
+  return PostParts(path, items);
 }
 
 std::string ApiClient::Login(const std::string& user_name, const std::string& password) {
@@ -234,17 +241,6 @@ int64_t MenuIdByPerms(const std::string& perms) {
   return id.ok() ? *id : 0;
 }
 
-ApiClient* AdminApiTest::admin_ = nullptr;
-
-void AdminApiTest::SetUpTestSuite() {
-  admin_ = new ApiClient();
-  ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-}
-
-void AdminApiTest::TearDownTestSuite() {
-  delete admin_;
-  admin_ = nullptr;
-}
 
 std::string UniqueName(const std::string& prefix) {
   static std::atomic<int> counter{0};
@@ -253,6 +249,64 @@ std::string UniqueName(const std::string& prefix) {
                 .count();
   return prefix + std::to_string(getpid() % 100000) + "_" + std::to_string(ms % 1000000) + "_" +
          std::to_string(++counter);
+}
+
+int64_t CountRows(const std::string& sql, const dal::Args& args) {
+  auto count = dal::SelectInt(*dal::GormDb(), sql, args);
+  EXPECT_TRUE(count.ok()) << count.error();
+  return count.ok() ? *count : -1;
+}
+
+int64_t UserIdByName(const std::string& user_name) {
+  return CountRows("SELECT COALESCE(MAX(user_id), 0) FROM sys_user WHERE user_name = ?",
+                   dal::MakeArgs(user_name));
+}
+
+int64_t OperLogRows(const std::string& title) {
+  return CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
+}
+
+void ExpectPermissionRefused(const ApiAnswer& answer) {
+  EXPECT_EQ(answer.code(), 601) << answer.body;
+  EXPECT_EQ(answer.msg(), "权限不足");
+}
+
+void ExpectRoutesRefused(ApiClient& client, const std::vector<RouteCall>& calls) {
+  for (const RouteCall& call : calls) {
+    SCOPED_TRACE(call.method + " " + call.path);
+    ExpectPermissionRefused(client.Send(call.method, call.path, call.body, "application/json"));
+  }
+}
+
+std::string SignInNewUser(ApiClient& client, const std::string& prefix, const std::string& password,
+                          const std::vector<int64_t>& role_ids) {
+  std::string name = UniqueName(prefix);
+  if (CreateUser(name, password, role_ids) == 0 || client.Login(name, password).empty()) {
+    ADD_FAILURE() << "cannot sign in as a new user " << name;
+    return "";
+  }
+  return name;
+}
+
+void UseProductionUploadFolder() {
+  InitForTests();
+  std::filesystem::path work = std::filesystem::path(TestEnv::Get().temp_dir()) / "work";
+  std::filesystem::create_directories(work);
+  std::filesystem::current_path(work);
+  config::Config c = config::Data();
+  c.zdsoft.up_files_path = "upFiles/";
+  c.zdsoft.domain = "127.0.0.1";
+  config::SetData(c);
+}
+
+void AdminSuite::SetUpTestSuite() {
+  admin_ = new ApiClient();
+  ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+}
+
+void AdminSuite::TearDownTestSuite() {
+  delete admin_;
+  admin_ = nullptr;
 }
 
 }  // namespace testing_support

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/dal/executor.h"
+
 namespace testing_support {
 
 // Starts on first use (config from TestEnv, dal opened, router::Register, listen on 127.0.0.1).
@@ -51,6 +53,9 @@ class ApiClient {
   ApiAnswer PutJson(const std::string& path, const nlohmann::json& body);
   // application/x-www-form-urlencoded body (exports).
   ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
+  // multipart/form-data with text fields only: a form of any size (the url-encoded form body
+  // is bounded at 8 KiB).
+  ApiAnswer PostMultipart(const std::string& path, const httplib::Params& fields);
   // multipart/form-data with one file field and optional text fields (imports, uploads).
   ApiAnswer PostFile(const std::string& path, const std::string& field,
                      const std::string& file_name, const std::string& content,
@@ -66,6 +71,7 @@ class ApiClient {
   std::string LoginAsAdmin();
 
  private:
+  ApiAnswer PostParts(const std::string& path, const httplib::MultipartFormDataItems& items);
   std::string token_;
 };
 
@@ -89,16 +95,46 @@ int64_t MenuIdByPerms(const std::string& perms);
 // A unique suffix for names made by one test ("t1734..._17").
 std::string UniqueName(const std::string& prefix);
 
-// A test suite whose tests share one client signed in as the super user, made before the
-// suite's first test and dropped after its last.
-class AdminApiTest : public ::testing::Test {
+// The integer a query gives (a count, an id), or -1 with a test failure when it fails.
+int64_t CountRows(const std::string& sql, const dal::Args& args);
+// The id of the user with this name, 0 when there is none.
+int64_t UserIdByName(const std::string& user_name);
+// Rows of the operation log with exactly this title.
+int64_t OperLogRows(const std::string& title);
+
+// The permission gate's refusal: code 601 "权限不足" (the body shown when it is not).
+void ExpectPermissionRefused(const ApiAnswer& answer);
+
+// One request of a gate test: method, path and a JSON body.
+struct RouteCall {
+  std::string method;
+  std::string path;
+  std::string body = "{}";
+};
+// Sends each call and expects the permission gate's refusal for every one.
+void ExpectRoutesRefused(ApiClient& client, const std::vector<RouteCall>& calls);
+
+// A new user named from prefix, holding role_ids, signed in on client; its name, or empty with a
+// test failure.
+std::string SignInNewUser(ApiClient& client, const std::string& prefix, const std::string& password,
+                          const std::vector<int64_t>& role_ids = {});
+
+// The upload settings as in production: "upFiles/" below a working folder of this process (made
+// the current folder) and a domain, without which no upload is stored.
+void UseProductionUploadFolder();
+
+// A suite whose tests share one client signed in as the super user, as admin_.
+class AdminSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
-  static ApiClient& admin() { return *admin_; }
+  static inline ApiClient* admin_ = nullptr;
+};
 
- private:
-  static ApiClient* admin_;
+// The same suite, reaching the client through admin().
+class AdminApiTest : public AdminSuite {
+ protected:
+  static ApiClient& admin() { return *admin_; }
 };
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/dal/dal.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
 #include "platform/process.h"
@@ -38,16 +39,7 @@ struct TempDirRemover {
 };
 
 void OpenGorm(const config::MysqlConfig& mysql) {
-  dal::GormOptions gorm;
-  gorm.host = mysql.host;
-  gorm.port = mysql.port;
-  gorm.database = mysql.database;
-  gorm.username = mysql.username;
-  gorm.password = mysql.password;
-  gorm.charset = mysql.charset;
-  gorm.max_open_conns = mysql.max_open_conns;
-  gorm.max_idle_conns = mysql.max_idle_conns;
-  auto db = dal::Gorm::Open(gorm);
+  auto db = dal::Gorm::Open(TestGormOptions(mysql.database));
   if (!db.ok()) Abort("open database: " + db.error());
   if (auto ping = (*db)->Ping(); !ping.ok()) Abort("ping database: " + ping.error());
   dal::SetGormDb(std::move(*db));
@@ -66,7 +58,7 @@ common::Result<ServersInfo> ReadServersEnv(const std::string& path) {
     values[line.substr(0, eq)] = line.substr(eq + 1);
   }
   for (const char* key : {"mysql_port", "mysql_socket", "mysql_database", "mysql_user",
-                          "mysql_password", "redis_port", "supervisor_pid"}) {
+                          "mysql_password", "redis_port", "redis_password", "supervisor_pid"}) {
     if (!values.count(key)) return common::MakeError(path + " has no " + key);
   }
   ServersInfo info;
@@ -76,6 +68,7 @@ common::Result<ServersInfo> ReadServersEnv(const std::string& path) {
   info.mysql_user = values["mysql_user"];
   info.mysql_password = values["mysql_password"];
   info.redis_port = std::stoll(values["redis_port"]);
+  info.redis_password = values["redis_password"];
   info.supervisor_pid = std::stoi(values["supervisor_pid"]);
   return info;
 }
@@ -124,11 +117,18 @@ TestEnv::TestEnv() {
   c.redis.host = "127.0.0.1";
   c.redis.port = servers_.redis_port;
   c.redis.database = 0;
+  c.redis.password = servers_.redis_password;
   c.token.header = "Authorization";
   c.token.secret = "test-secret-" + tag;
   c.token.expire_time = 30;
   c.user.password.max_retry_count = 5;
   c.user.password.lock_time = 10;
+}
+
+dal::GormOptions TestGormOptions(const std::string& database) {
+  dal::GormOptions options = *dal::DalConfigFromSettings(TestEnv::Get().config()).gorm;
+  if (!database.empty()) options.database = database;
+  return options;
 }
 
 void InitForTests() {

@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "config/config.h"
+#include "framework/dal/gorm.h"
 
 namespace testing_support {
 
@@ -18,6 +19,7 @@ struct ServersInfo {
   std::string mysql_user;
   std::string mysql_password;
   int64_t redis_port = 0;
+  std::string redis_password;  // the run's Redis answers only after AUTH with it
   int supervisor_pid = 0;
 };
 
@@ -43,6 +45,9 @@ class TestEnv {
   config::Config config_;
   std::string temp_dir_;
 };
+
+// The pool settings of the run's database, or of another database on the same server.
+dal::GormOptions TestGormOptions(const std::string& database = "");
 
 // Once per process: config::SetData(TestEnv::Get().config()), then dal::GormDb() and
 // dal::RedisDb() opened and pinged (no local server is started). Ends the binary on failure.

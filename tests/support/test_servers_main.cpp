@@ -8,9 +8,7 @@
 // the server uses: they die with it, so a killed supervisor leaves nothing behind.
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +25,7 @@
 
 #include "platform/port_probe.h"
 #include "platform/process.h"
+#include "support/process_support.h"
 #include "test_env.h"
 
 namespace {
@@ -55,21 +54,6 @@ struct Layout {
 };
 
 bool IsRoot() { return geteuid() == 0; }
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) close(fd);
-    return 0;
-  }
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string RandomHex(size_t bytes) {
   std::ifstream random("/dev/urandom", std::ios::binary);
@@ -102,14 +86,7 @@ void PrintLogs(const Layout& layout) {
 }
 
 // A process that is gone or only a zombie no longer runs.
-bool IsRunning(int pid) {
-  if (kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close_paren = text.rfind(')');
-  return close_paren == std::string::npos || close_paren + 2 >= text.size() ||
-         text[close_paren + 2] != 'Z';
-}
+bool IsRunning(int pid) { return !testing_support::IsGone(pid); }
 
 bool IsOurSupervisor(int pid) {
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
@@ -118,7 +95,8 @@ bool IsOurSupervisor(int pid) {
 }
 
 // The supervisor: both servers as its children until SIGTERM.
-[[noreturn]] void Supervise(const Layout& layout, int mysql_port, int redis_port) {
+[[noreturn]] void Supervise(const Layout& layout, int mysql_port, int redis_port,
+                            const std::string& redis_password) {
   setsid();
   int null_in = open("/dev/null", O_RDONLY);
   int log = open(layout.log("supervisor").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -150,12 +128,13 @@ bool IsOurSupervisor(int pid) {
 
   platform::SpawnOptions redis;
   redis.program = "/usr/bin/redis-server";
-  redis.args = {"--port",       std::to_string(redis_port),
-                "--bind",       "127.0.0.1",
-                "--save",       "",
-                "--appendonly", "no",
-                "--daemonize",  "no",
-                "--dir",        layout.dir.string()};
+  redis.args = {"--port",        std::to_string(redis_port),
+                "--bind",        "127.0.0.1",
+                "--save",        "",
+                "--appendonly",  "no",
+                "--daemonize",   "no",
+                "--dir",         layout.dir.string(),
+                "--requirepass", redis_password};
   redis.stdout_path = layout.log("redis").string();
 
   for (const auto* options : {&mysql, &redis}) {
@@ -250,16 +229,18 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
     return Fail(layout, 0, installed.ok() ? "mariadb-install-db failed" : installed.error());
   }
 
-  int mysql_port = FreePort();
-  int redis_port = FreePort();
-  while (redis_port == mysql_port) redis_port = FreePort();
+  int mysql_port = testing_support::FreePort();
+  int redis_port = testing_support::FreePort();
+  while (redis_port == mysql_port) redis_port = testing_support::FreePort();
   if (mysql_port == 0 || redis_port == 0) return Fail(layout, 0, "no free port");
 
+  // As in production, Redis answers only with its password.
+  std::string redis_password = RandomHex(16);
   std::cout.flush();
   std::cerr.flush();
   pid_t supervisor = fork();
   if (supervisor < 0) return Fail(layout, 0, "fork failed");
-  if (supervisor == 0) Supervise(layout, mysql_port, redis_port);
+  if (supervisor == 0) Supervise(layout, mysql_port, redis_port, redis_password);
   std::ofstream(layout.supervisor_pid()) << supervisor << "\n";
 
   auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -308,6 +289,7 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
       << "mysql_user=" << kUser << "\n"
       << "mysql_password=" << password << "\n"
       << "redis_port=" << redis_port << "\n"
+      << "redis_password=" << redis_password << "\n"
       << "supervisor_pid=" << supervisor << "\n";
   if (!WriteEnvAtomically(layout, env.str())) {
     return Fail(layout, supervisor, "cannot write " + layout.env().string());

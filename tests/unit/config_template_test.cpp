@@ -26,10 +26,12 @@ TEST(ConfigTemplate, LoadsWithItsSecretsFilledIn) {
   ASSERT_FALSE(text.empty());
   Fill(text, "@MYSQL_PASSWORD@", "db-secret");
   Fill(text, "@TOKEN_SECRET@", "token-secret");
+  Fill(text, "@REDIS_PASSWORD@", "redis-secret");
   auto config = config::ParseConfig(text);
   ASSERT_TRUE(config.ok()) << config.error();
   EXPECT_TRUE(config::CheckRequired(*config).ok());
   EXPECT_EQ(config->mysql.password, "db-secret");
+  EXPECT_EQ(config->redis.password, "redis-secret");
   EXPECT_EQ(config->token.header, "Authorization");
   EXPECT_EQ(config->user.init_password, "907381");
   EXPECT_FALSE(config->ip_location.tencent_key.empty());

@@ -53,7 +53,7 @@ TEST(Record, JsonReadingIgnoresUnknownKeysAndNamesTheFailingField) {
   EXPECT_EQ(item.item_name, "x");
   auto bad = record::FromJsonText(R"({"itemId":"3"})", item);
   ASSERT_FALSE(bad.ok());
-  EXPECT_NE(bad.error().find("Item.itemId"), std::string::npos) << bad.error();
+  EXPECT_EQ(bad.error(), "参数 itemId 应为整数，收到的是文本 \"3\"");
 }
 
 }  // namespace

@@ -47,13 +47,8 @@ common::Status FillAdminList(Query& query, bool paging, const dto::PageRequest& 
   } else {
     std::vector<int64_t> ids = ParseIds(selections);
     if (!ids.empty()) {
-      std::string placeholders;
-      dal::Args args;
-      for (int64_t id : ids) {
-        placeholders += placeholders.empty() ? "?" : ",?";
-        args.emplace_back(id);
-      }
-      query.Where(std::string(id_column) + " IN (" + placeholders + ")", std::move(args));
+      dal::Args args(ids.begin(), ids.end());
+      query.WhereIn(id_column, std::move(args));
     }
   }
   auto rows = query.Find();

@@ -82,7 +82,7 @@ namespace record {
 // JSON: written as a quoted string, read from a string or a number ("" gives zero). SQL: text.
 template <>
 struct ValueTraits<decimal::Decimal> {
-  static constexpr std::string_view kTypeName = "decimal.Decimal";
+  static constexpr std::string_view kTypeName = "数字";
   static void ToJson(const decimal::Decimal& v, nlohmann::ordered_json& out);
   static void WriteJson(const decimal::Decimal& v, JsonWriter& w) { w.String(v.ToString()); }
   static common::Status FromJson(const nlohmann::json& in, decimal::Decimal& out);

@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "common/result.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/mysql_connection.h"
+#include "platform/result.h"
 
 namespace dal::detail {
 

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/dal/query.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace dal {
 

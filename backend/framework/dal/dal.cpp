@@ -85,7 +85,7 @@ int StartLocalMysql(const MysqlAddress& address) {
   platform::SpawnOptions options;
   options.program = program.string();
   options.args = {"--defaults-file=" + folder->config_file};
-  auto pid = platform::SpawnRecorded(options);
+  auto pid = platform::SpawnRecorded(options, "MySQL");
   if (!pid.ok()) return Fail("MySQL 启动失败", "MySQL 服务启动失败：\n\n" + pid.error());
   for (int attempt = 0; attempt < kMysqlAttempts; ++attempt) {
     std::this_thread::sleep_for(kMysqlPause);
@@ -158,7 +158,7 @@ int StartLocalRedis(const RedisOptions& options) {
   spawn.program = program.string();
   spawn.args = {conf.string()};
   spawn.working_dir = folder->string();
-  auto pid = platform::SpawnRecorded(spawn);
+  auto pid = platform::SpawnRecorded(spawn, "Redis");
   if (!pid.ok()) {
     return Fail("Redis 启动失败", "Redis 服务启动失败：\n\n" + pid.error() + "\n\n请检查 " +
                                       program.string() + " 是否可以正常运行。");

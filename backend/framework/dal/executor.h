@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/record/record.h"
 #include "framework/record/sql_value.h"
+#include "platform/result.h"
 
 namespace dal {
 
@@ -61,8 +61,8 @@ common::Status ReadRow(const RowSet& set, size_t row, T& out) {
         if (values[c]) text = *values[c];
         auto field = record::ValueTraits<V>::FromSql(text, member);
         if (!field.ok())
-          status = common::MakeError("sql: Scan error on column " + meta.column + ": " +
-                                     field.error());
+          status =
+              common::MakeError("sql: Scan error on column " + meta.column + ": " + field.error());
         break;
       }
     }

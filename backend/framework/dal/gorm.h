@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace dal {
 
@@ -17,14 +17,14 @@ struct GormOptions {
   std::string database;
   std::string username;
   std::string password;
-  std::string charset;             // connection character set (utf8mb4)
-  int64_t max_open_conns = 0;      // 0: no limit
-  int64_t max_idle_conns = 0;      // 0: no idle connection is kept
+  std::string charset;         // connection character set (utf8mb4)
+  int64_t max_open_conns = 0;  // 0: no limit
+  int64_t max_idle_conns = 0;  // 0: no idle connection is kept
   std::chrono::seconds conn_max_lifetime{3600};
 };
 
 struct PoolStats {
-  int64_t open = 0;     // connections currently open (idle + in use)
+  int64_t open = 0;  // connections currently open (idle + in use)
   int64_t in_use = 0;
   int64_t idle = 0;
 };

@@ -1,5 +1,7 @@
 #include "framework/dal/local_servers.h"
 
+#include <string.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -49,7 +51,7 @@ void StartServer(const ServerStart& server, int64_t port) {
   platform::SpawnOptions options;
   options.program = server.program.string();
   options.args = {server.argument};
-  auto pid = platform::SpawnRecorded(options);
+  auto pid = platform::SpawnRecorded(options, server.label);
   if (!pid.ok()) {
     logging::Line(prefix + "启动失败：" + pid.error() + "（若已运行可忽略）");
     return;
@@ -117,5 +119,22 @@ void StartDependencies(const LocalServersOptions& options) {
 }
 
 void ShutdownChildren() { platform::KillRecordedChildren(); }
+
+std::string ChildEndLine(const platform::ChildEnd& end) {
+  std::string how;
+  if (end.signaled) {
+    const char* abbrev = sigabbrev_np(end.code);
+    how = "被信号 " + std::to_string(end.code) +
+          (abbrev ? std::string("（SIG") + abbrev + "）" : "") + "终止";
+  } else {
+    how = "退出码 " + std::to_string(end.code);
+  }
+  return "  [" + end.name + "] 进程 " + std::to_string(end.pid) + " 已意外结束：" + how;
+}
+
+void WatchChildren() {
+  platform::WatchRecordedChildren(
+      [](const platform::ChildEnd& end) { logging::Line(ChildEndLine(end)); });
+}
 
 }  // namespace dal

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process.h"
+
 namespace dal {
 
 struct LocalServersOptions {
@@ -29,5 +31,11 @@ void StartRedis(const std::string& base_dir, int64_t port);
 
 // Kills every recorded child (the servers started above).
 void ShutdownChildren();
+
+// From now on a recorded child that ends while the server runs is reaped and its end logged:
+// "  [Redis] 进程 4711 已意外结束：被信号 9（SIGKILL）终止" or "...：退出码 1".
+void WatchChildren();
+// The log line of one such end.
+std::string ChildEndLine(const platform::ChildEnd& end);
 
 }  // namespace dal

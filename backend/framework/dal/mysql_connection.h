@@ -9,9 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_stmt MYSQL_STMT;

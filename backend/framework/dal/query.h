@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace dal {
 
@@ -38,6 +38,13 @@ inline std::string Placeholders(size_t n) {
   for (size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
   return out;
 }
+
+// Lists up to this length are bound one value per placeholder. Longer ones go as one bound JSON
+// array that JSON_TABLE reads back, since one statement holds at most 65535 placeholders.
+inline constexpr size_t kMaxInlineInValues = 1000;
+
+// "column IN (...)" for values (not empty), and the arguments it binds.
+std::pair<std::string, Args> InCondition(std::string_view column, Args values);
 
 // A record naming its key column: static constexpr std::string_view PrimaryKey().
 template <class T>
@@ -74,11 +81,11 @@ class Query {
     Append(where_args_, std::move(args));
     return *this;
   }
-  // column IN (the values); no values matches no row.
+  // column IN (the values), for any number of values; no values matches no row.
   Query& WhereIn(std::string_view column, Args values) {
     if (values.empty()) return Where("1 = 0");
-    std::string condition = std::string(column) + " IN (" + Placeholders(values.size()) + ")";
-    return Where(condition, std::move(values));
+    auto [condition, args] = InCondition(column, std::move(values));
+    return Where(condition, std::move(args));
   }
   Query& Group(std::string_view group) {
     group_ = std::string(group);

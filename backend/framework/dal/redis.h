@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace dal {
 
@@ -32,7 +32,8 @@ class RedisClient {
   // Error "redis: nil" when the key does not exist.
   common::Result<std::string> Get(const std::string& key);
   // Several keys at once; nullopt for each missing key.
-  common::Result<std::vector<std::optional<std::string>>> MGet(const std::vector<std::string>& keys);
+  common::Result<std::vector<std::optional<std::string>>> MGet(
+      const std::vector<std::string>& keys);
   // ttl 0: no expiry.
   common::Status Set(const std::string& key, const std::string& value, std::chrono::seconds ttl);
   // Number of keys removed.

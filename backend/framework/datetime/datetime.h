@@ -24,9 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace datetime {
 
@@ -263,14 +263,12 @@ struct TimeValueTraits {
 
 template <>
 struct ValueTraits<datetime::Date> : detail::TimeValueTraits<datetime::Date> {
-  static constexpr std::string_view kTypeName = "datetime.Date";
-  static constexpr bool kOwnReadError = true;
+  static constexpr std::string_view kTypeName = "日期（yyyy-MM-dd）";
 };
 
 template <>
 struct ValueTraits<datetime::Datetime> : detail::TimeValueTraits<datetime::Datetime> {
-  static constexpr std::string_view kTypeName = "datetime.Datetime";
-  static constexpr bool kOwnReadError = true;
+  static constexpr std::string_view kTypeName = "日期时间（yyyy-MM-dd HH:mm:ss）";
 };
 
 }  // namespace record

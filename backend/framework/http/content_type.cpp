@@ -141,4 +141,16 @@ std::string SniffContentType(std::string_view head) {
   return std::string(kOctetStream);
 }
 
+bool CanCarryScript(std::string_view content_type) {
+  std::string type;
+  for (char c : content_type.substr(0, content_type.find(';'))) {
+    if (c != ' ' && c != '\t')
+      type += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  constexpr std::string_view kXmlSuffix = "+xml";
+  return type == "text/html" || type == "text/xml" || type == "application/xml" ||
+         (type.size() > kXmlSuffix.size() &&
+          type.compare(type.size() - kXmlSuffix.size(), kXmlSuffix.size(), kXmlSuffix) == 0);
+}
+
 }  // namespace http

@@ -20,4 +20,8 @@ bool HasKnownExtension(std::string_view name);
 // "application/octet-stream".
 std::string SniffContentType(std::string_view head);
 
+// True for media types that a browser may run script from when it opens them as a document:
+// HTML, XHTML, SVG and every other XML type (parameters such as "; charset" are ignored).
+bool CanCarryScript(std::string_view content_type);
+
 }  // namespace http

@@ -138,6 +138,9 @@ Engine::Engine(EngineOptions options) : server_(std::make_unique<Server>()) {
   server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   server_->set_keep_alive_max_count(options.keep_alive_max_count);
   server_->set_payload_max_length(options.payload_max_length);
+  // Every answer, the library's own refusals included: a browser must never guess a type (and
+  // run an uploaded file as script) where the answer names another.
+  server_->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   // Headers and body go out in separate writes; without this the body waits for the peer's
   // delayed acknowledgement.
   server_->set_tcp_nodelay(true);

@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/http/router.h"
+#include "platform/result.h"
 
 namespace http {
 

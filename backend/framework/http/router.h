@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace http {
 

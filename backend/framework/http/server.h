@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "common/result.h"
 #include "framework/http/engine.h"
 #include "framework/http/web_fs.h"
+#include "platform/result.h"
 
 namespace http {
 

@@ -220,8 +220,11 @@ std::optional<Opened> OpenRegularFile(const fs::path& path) {
   return opened;
 }
 
+// Whether a file whose type can carry script is opened as an inert, sandboxed document.
+enum class ScriptPolicy { kAsIs, kSandbox };
+
 void SendOpenFile(Context& ctx, const Opened& opened, const fs::path& file,
-                  std::optional<std::string> download_name) {
+                  std::optional<std::string> download_name, ScriptPolicy policy) {
   const struct stat& st = opened.st;
   const int fd = opened.file->fd();
   std::shared_ptr<OpenFile> open_file = opened.file;
@@ -229,8 +232,13 @@ void SendOpenFile(Context& ctx, const Opened& opened, const fs::path& file,
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const std::time_t modified = st.st_mtim.tv_sec;
   const std::string etag = ETagOf(st);
+  const std::string content_type = ChooseContentType(ctx, file, fd);
   if (modified > 0) ctx.SetHeader("Last-Modified", FormatHttpDate(modified));
   ctx.SetHeader("ETag", etag);
+  // An uploaded page or picture with script must not run it in the application's origin.
+  // Images and PDFs stay as they are: a sandboxed PDF does not display in common browsers.
+  if (policy == ScriptPolicy::kSandbox && CanCarryScript(content_type))
+    ctx.SetHeader("Content-Security-Policy", "sandbox");
 
   switch (CheckPreconditions(ctx, modified, etag)) {
     case Precondition::kNotModified:
@@ -246,7 +254,6 @@ void SendOpenFile(Context& ctx, const Opened& opened, const fs::path& file,
 
   ctx.SetHeader("Accept-Ranges", "bytes");
   if (download_name) ctx.SetHeader("Content-Disposition", AttachmentHeader(*download_name));
-  std::string content_type = ChooseContentType(ctx, file, fd);
 
   std::string range_header = ctx.GetHeader("Range");
   if (!range_header.empty() && RangeApplies(ctx, modified, etag)) {
@@ -338,7 +345,7 @@ Handler StaticFolderHandler(fs::path folder) {
     fs::path file = folder / clean.substr(1);
     auto opened = OpenRegularFile(file);
     if (!opened || IsOpenFileInsideBackupFolder(opened->file->fd(), file)) return NotFound(ctx);
-    SendOpenFile(ctx, *opened, file, std::nullopt);
+    SendOpenFile(ctx, *opened, file, std::nullopt, ScriptPolicy::kSandbox);
   };
 }
 
@@ -380,6 +387,21 @@ bool IsInsideFolder(const fs::path& file, const fs::path& folder) {
 
 bool IsInsideBackupFolder(const fs::path& file) { return IsInsideFolder(file, BackupFolder()); }
 
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string CleanUrlPath(std::string_view path) {
   std::vector<std::string_view> kept;
   size_t start = 0;
@@ -406,7 +428,7 @@ common::Status ServeFile(Context& ctx, const fs::path& file,
                          std::optional<std::string> download_name) {
   auto opened = OpenRegularFile(file);
   if (!opened) return common::MakeError("文件不存在");
-  SendOpenFile(ctx, *opened, file, std::move(download_name));
+  SendOpenFile(ctx, *opened, file, std::move(download_name), ScriptPolicy::kAsIs);
   return common::Ok();
 }
 

@@ -3,10 +3,10 @@
 // upload folders with a file of the built-in client, falling back to its entry page so that the
 // client's own routes ("/login", "/index") load the application.
 
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/http/engine.h"
 #include "framework/http/web_fs.h"
+#include "platform/result.h"
 
 namespace http {
 

@@ -15,7 +15,6 @@
 // (post_name -> postName). A tag may name another key; "-" leaves the field out of that form.
 // Base classes listed in the descriptor are embedded: their fields come first.
 
-#include <boost/core/demangle.hpp>
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
 #include <cctype>
@@ -26,9 +25,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace record {
 
@@ -189,26 +188,45 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-template <class T>
-const std::string& TypeNameOf() {
-  static const std::string name = [] {
-    std::string n = boost::core::demangle(typeid(T).name());
-    auto pos = n.rfind("::");
-    return pos == std::string::npos ? n : n.substr(pos + 2);
-  }();
-  return name;
+// "参数 pageNum 应为整数，收到的是文本 "abc"": what was read, the kind expected, what came.
+inline common::Error ReadError(const std::string& subject, std::string_view expected,
+                               const std::string& received) {
+  return common::MakeError(subject + "应为" + std::string(expected) + "，收到的是" + received);
 }
+
+inline std::string KeySubject(std::string_view key) { return "参数 " + std::string(key) + " "; }
+
+template <class V>
+struct IsList : std::false_type {};
+template <class E>
+struct IsList<std::vector<E>> : std::true_type {};
+
+// The error of a JSON value that V could not read; for a list, the first item that failed.
+template <class V>
+common::Error JsonFieldError(std::string_view key, const nlohmann::json& in) {
+  if constexpr (IsList<V>::value) {
+    using Item = typename V::value_type;
+    if (in.is_array()) {
+      for (size_t i = 0; i < in.size(); ++i) {
+        Item item{};
+        if (in[i].is_null() || ValueTraits<Item>::FromJson(in[i], item).ok()) continue;
+        return ReadError("参数 " + std::string(key) + " 的第 " + std::to_string(i + 1) + " 项",
+                         ValueTraits<Item>::kTypeName, DescribeReceived(in[i]));
+      }
+    }
+  }
+  return ReadError(KeySubject(key), ValueTraits<V>::kTypeName, DescribeReceived(in));
+}
+
 }  // namespace detail
 
 // Fills obj from a JSON object. Unknown keys are ignored, null leaves a field as it was, a key is
 // matched exactly first and then regardless of letter case. A value of the wrong kind stops the
-// reading with an error that names the record and the key.
+// reading with an error that names the key, the kind expected and what came.
 template <Described T>
 common::Status FromJson(const nlohmann::json& in, T& obj) {
-  if (!in.is_object()) {
-    return common::MakeError("json: cannot unmarshal " + JsonKindName(in) +
-                             " into Go value of type " + detail::TypeNameOf<T>());
-  }
+  if (!in.is_object())
+    return common::MakeError("请求数据应为 JSON 对象，收到的是" + JsonKindName(in));
   common::Status status;
   ForEachField(obj, [&](const FieldMeta& meta, auto& member) {
     if (!status.ok() || meta.json.empty()) return;
@@ -223,14 +241,8 @@ common::Status FromJson(const nlohmann::json& in, T& obj) {
     }
     if (it == in.end() || it->is_null()) return;
     using V = std::remove_cvref_t<decltype(member)>;
-    common::Status field = ValueTraits<V>::FromJson(*it, member);
-    if (!field.ok() && requires { ValueTraits<V>::kOwnReadError; }) {
-      status = std::move(field);
-    } else if (!field.ok()) {
-      status = common::MakeError("json: cannot unmarshal " + JsonKindName(*it) +
-                                 " into Go struct field " + detail::TypeNameOf<T>() + "." +
-                                 meta.json + " of type " + std::string(ValueTraits<V>::kTypeName));
-    }
+    if (!ValueTraits<V>::FromJson(*it, member).ok())
+      status = detail::JsonFieldError<V>(meta.json, *it);
   });
   return status;
 }
@@ -240,8 +252,8 @@ template <Described T>
 common::Status FromJsonText(std::string_view text, T& obj) {
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) {
-    if (text.empty()) return common::MakeError("EOF");
-    return common::MakeError("invalid character in JSON body");
+    if (text.empty()) return common::MakeError("请求数据为空");
+    return common::MakeError("请求数据不是有效的 JSON");
   }
   return FromJson(parsed, obj);
 }
@@ -273,8 +285,9 @@ common::Status FromForm(Lookup&& lookup, T& obj) {
     if constexpr (!Described<V>) {
       std::optional<std::string> value = lookup(meta.form);
       if (!value) return;
-      common::Status field = ValueTraits<V>::FromText(*value, member);
-      if (!field.ok()) status = common::MakeError(field.error());
+      if (!ValueTraits<V>::FromText(*value, member).ok())
+        status = detail::ReadError(detail::KeySubject(meta.form), ValueTraits<V>::kTypeName,
+                                   "文本 " + QuoteReceived(*value));
     }
   });
   return status;

@@ -3,12 +3,13 @@
 //
 // Every field type of a described record has a ValueTraits specialisation with:
 //   static void ToJson(const T&, nlohmann::ordered_json& out);
-//   static common::Status FromJson(const nlohmann::json& in, T& out);   // in is never null
+//   static common::Status FromJson(const nlohmann::json& in, T& out);  // in is never null
 //   static SqlValue ToSql(const T&);
-//   static common::Status FromSql(const std::optional<std::string_view>& text, T& out);  //
-//   nullopt: NULL static common::Status FromText(std::string_view text, T& out);       // query and
-//   form values static constexpr std::string_view kTypeName;                         // for error
-//   texts
+//   // nullopt: NULL
+//   static common::Status FromSql(const std::optional<std::string_view>& text, T& out);
+//   static common::Status FromText(std::string_view text, T& out);  // query and form values
+//   // The kind of value expected, in the reading errors' words ("整数", "文本", ...).
+//   static constexpr std::string_view kTypeName;
 // Types with their own header (Date, Datetime, Decimal) specialise it there.
 
 #include <charconv>
@@ -22,37 +23,54 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
 #include "framework/record/sql_value.h"
+#include "platform/result.h"
 
 namespace record {
 
 template <class T, class Enable = void>
 struct ValueTraits;
 
-// JSON kind names as the error texts use them.
+// The kind of a JSON value in the reading errors' words.
 inline std::string JsonKindName(const nlohmann::json& j) {
   switch (j.type()) {
     case nlohmann::json::value_t::string:
-      return "string";
+      return "文本";
     case nlohmann::json::value_t::boolean:
-      return "bool";
+      return "布尔值";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_float:
-      return "number";
+      return "数字";
     case nlohmann::json::value_t::array:
-      return "array";
+      return "数组";
     case nlohmann::json::value_t::object:
-      return "object";
+      return "对象";
     default:
-      return "null";
+      return "空值";
   }
 }
 
+// A received text as the reading errors quote it: in double quotes, long ones cut after 60
+// bytes (on a character boundary) with "…".
+inline std::string QuoteReceived(std::string_view text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "…\"";
+}
+
+// What was received, for the reading errors: the kind, and the value itself for scalars.
+inline std::string DescribeReceived(const nlohmann::json& j) {
+  if (j.is_string()) return "文本 " + QuoteReceived(j.get_ref<const std::string&>());
+  if (j.is_number() || j.is_boolean()) return JsonKindName(j) + " " + j.dump();
+  return JsonKindName(j);
+}
+
+// "应为整数，收到的是文本 "abc"": what a value should have been and what it was.
 inline common::Error TypeMismatch(const nlohmann::json& j, std::string_view type_name) {
-  return common::MakeError("cannot unmarshal " + JsonKindName(j) + " into value of type " +
-                           std::string(type_name));
+  return common::MakeError("应为" + std::string(type_name) + "，收到的是" + DescribeReceived(j));
 }
 
 template <class I>
@@ -65,16 +83,16 @@ common::Status ParseInteger(std::string_view text, I& out) {
   I value{};
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size())
-    return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+    return common::MakeError(QuoteReceived(text) + " 不是整数");
   if (ec == std::errc::result_out_of_range)
-    return common::MakeError("parsing \"" + std::string(text) + "\": value out of range");
+    return common::MakeError(QuoteReceived(text) + " 超出整数范围");
   out = value;
   return common::Ok();
 }
 
 template <class I>
 struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-  static constexpr std::string_view kTypeName = std::is_signed_v<I> ? "int" : "uint";
+  static constexpr std::string_view kTypeName = std::is_signed_v<I> ? "整数" : "非负整数";
   static void ToJson(const I& v, nlohmann::ordered_json& out) { out = v; }
   static common::Status FromJson(const nlohmann::json& in, I& out) {
     if (in.is_number_integer() || in.is_number_unsigned()) {
@@ -117,7 +135,7 @@ struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
 
 template <>
 struct ValueTraits<bool> {
-  static constexpr std::string_view kTypeName = "bool";
+  static constexpr std::string_view kTypeName = "布尔值";
   static void ToJson(const bool& v, nlohmann::ordered_json& out) { out = v; }
   static common::Status FromJson(const nlohmann::json& in, bool& out) {
     if (!in.is_boolean()) return TypeMismatch(in, kTypeName);
@@ -140,13 +158,13 @@ struct ValueTraits<bool> {
       if (text == t) return out = true, common::Ok();
     for (auto f : kFalse)
       if (text == f) return out = false, common::Ok();
-    return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+    return common::MakeError(QuoteReceived(text) + " 不是布尔值");
   }
 };
 
 template <>
 struct ValueTraits<double> {
-  static constexpr std::string_view kTypeName = "float64";
+  static constexpr std::string_view kTypeName = "数字";
   static void ToJson(const double& v, nlohmann::ordered_json& out) { out = v; }
   static common::Status FromJson(const nlohmann::json& in, double& out) {
     if (!in.is_number()) return TypeMismatch(in, kTypeName);
@@ -163,7 +181,7 @@ struct ValueTraits<double> {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
-      return common::MakeError("parsing \"" + std::string(text) + "\": invalid syntax");
+      return common::MakeError(QuoteReceived(text) + " 不是数字");
     out = value;
     return common::Ok();
   }
@@ -171,7 +189,7 @@ struct ValueTraits<double> {
 
 template <>
 struct ValueTraits<std::string> {
-  static constexpr std::string_view kTypeName = "string";
+  static constexpr std::string_view kTypeName = "文本";
   static void ToJson(const std::string& v, nlohmann::ordered_json& out) { out = v; }
   static common::Status FromJson(const nlohmann::json& in, std::string& out) {
     if (!in.is_string()) return TypeMismatch(in, kTypeName);
@@ -227,7 +245,7 @@ struct ValueTraits<std::optional<T>> {
 // Lists travel in JSON only.
 template <class T>
 struct ValueTraits<std::vector<T>> {
-  static constexpr std::string_view kTypeName = "array";
+  static constexpr std::string_view kTypeName = "数组";
   static void ToJson(const std::vector<T>& v, nlohmann::ordered_json& out) {
     out = nlohmann::ordered_json::array();
     for (const auto& item : v) {
@@ -260,7 +278,7 @@ struct ValueTraits<std::vector<T>> {
 // Free JSON values pass through unchanged.
 template <>
 struct ValueTraits<nlohmann::ordered_json> {
-  static constexpr std::string_view kTypeName = "any";
+  static constexpr std::string_view kTypeName = "任意值";
   static void ToJson(const nlohmann::ordered_json& v, nlohmann::ordered_json& out) { out = v; }
   static common::Status FromJson(const nlohmann::json& in, nlohmann::ordered_json& out) {
     out = nlohmann::ordered_json::parse(in.dump());

@@ -6,7 +6,7 @@
 #include "app/controller/baseset/lookup_answers.h"
 #include "app/dto/baseset/update_custom_field_request.h"
 #include "app/service/baseset/custom_field_service.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"

@@ -14,7 +14,7 @@
 #include "app/service/baseset/flat_list_service.h"
 #include "common/excel/excel_exporter.h"
 #include "common/upload/temp_file.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/datetime/datetime.h"
 #include "framework/http/context.h"

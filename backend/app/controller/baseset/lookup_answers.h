@@ -7,7 +7,7 @@
 
 #include "app/controller/answers.h"
 #include "common/result.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/http/context.h"
 
 namespace controller {

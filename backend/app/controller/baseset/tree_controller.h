@@ -10,7 +10,7 @@
 #include "app/controller/baseset/lookup_answers.h"
 #include "app/router/route_row.h"
 #include "app/service/baseset/tree_service.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/http/context.h"
 #include "framework/response/response.h"

@@ -12,7 +12,7 @@
 #include "app/service/common/path_rules.h"
 #include "app/service/files/contract_attachment_files.h"
 #include "app/service/files/contract_service.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/log/log.h"
 #include "framework/record/record.h"

@@ -14,7 +14,7 @@
 #include "app/service/files/field_show_service.h"
 #include "common/excel/excel_exporter.h"
 #include "common/upload/temp_file.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"

@@ -5,7 +5,7 @@
 #include "app/controller/answers.h"
 #include "app/dto/files/field_show_struct.h"
 #include "app/service/files/field_show_service.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"

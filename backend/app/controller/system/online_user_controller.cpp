@@ -8,7 +8,7 @@
 #include "app/dto/system/online_user_list_request.h"
 #include "app/security/security.h"
 #include "app/service/system/online_user_service.h"
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 #include "framework/dal/redis.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"

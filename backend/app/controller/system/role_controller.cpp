@@ -14,8 +14,8 @@
 #include "app/service/system/role_service.h"
 #include "app/service/system/user_lookup.h"
 #include "app/service/system/user_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/excel_exporter.h"
-#include "common/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
@@ -69,10 +69,21 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 common::Result<int64_t> QuotedInteger(const std::string& text) {
   int64_t value = 0;
   if (!record::ParseInteger(text, value).ok()) {
-    return common::MakeError("json: invalid use of ,string struct tag, trying to unmarshal \"" +
-                             text + "\" into int64");
+    return common::MakeError("参数 roleId 应为写成文本的整数，收到的是文本 " +
+                             record::QuoteReceived(text));
   }
   return value;
+}
+
+// The role's own fields as the creation and the update write them.
+dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
+  dto::SaveRole save;
+  save.role_name = request.role_name;
+  save.role_sort = request.role_sort;
+  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
+  save.status = request.status;
+  save.remark = request.remark;
+  return save;
 }
 
 void UserList(http::Context& ctx, bool allocated) {
@@ -120,14 +131,8 @@ void RoleController::Create(http::Context& ctx) {
   auto service = Service();
   if (service.GetRoleByRoleName(request.role_name).role_id > 0)
     return Fail(ctx, "新增角色" + request.role_name + "失败，该角色名称已经存在！");
-  dto::SaveRole save{
-      .role_name = request.role_name,
-      .role_sort = request.role_sort,
-      .menu_check_strictly = request.menu_check_strictly ? 1 : 0,
-      .status = request.status,
-      .create_by = security::GetAuthUserName(ctx),
-      .remark = request.remark,
-  };
+  dto::SaveRole save = SaveOf(request);
+  save.create_by = security::GetAuthUserName(ctx);
   if (auto created = service.CreateRole(save, request.menu_ids.value_or(std::vector<int64_t>{}));
       !created.ok())
     return Fail(ctx, created.error());
@@ -142,15 +147,9 @@ void RoleController::Update(http::Context& ctx) {
   auto same_name = service.GetRoleByRoleName(request.role_name);
   if (same_name.role_id > 0 && same_name.role_id != request.role_id)
     return Fail(ctx, "修改成角色 " + request.role_name + " 失败，该角色名已经存在！");
-  dto::SaveRole save{
-      .role_id = request.role_id,
-      .role_name = request.role_name,
-      .role_sort = request.role_sort,
-      .menu_check_strictly = request.menu_check_strictly ? 1 : 0,
-      .status = request.status,
-      .update_by = security::GetAuthUserName(ctx),
-      .remark = request.remark,
-  };
+  dto::SaveRole save = SaveOf(request);
+  save.role_id = request.role_id;
+  save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateRole(save, request.menu_ids); !updated.ok())
     return Fail(ctx, updated.error());
   utils::WriteOperLog(ctx, "角色修改[" + request.role_name + "]", utils::kBusinessUpdate);
@@ -185,11 +184,10 @@ void RoleController::ChangeStatus(http::Context& ctx) {
     return Fail(ctx, "不能停用当前登录操作员所属的角色【" + role.role_name +
                          "】，否则该操作员将失去全部菜单权限！");
   }
-  dto::SaveRole save{
-      .role_id = role.role_id,
-      .status = request.status,
-      .update_by = security::GetAuthUserName(ctx),
-  };
+  dto::SaveRole save;
+  save.role_id = role.role_id;
+  save.status = request.status;
+  save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateRole(save, std::nullopt); !updated.ok())
     return Fail(ctx, updated.error());
   utils::WriteOperLog(ctx,

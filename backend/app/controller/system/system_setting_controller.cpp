@@ -6,8 +6,8 @@
 
 #include "app/dto/system/setting_save_request.h"
 #include "app/service/system/system_setting_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/upload/upload.h"
-#include "common/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"

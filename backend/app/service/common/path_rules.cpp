@@ -84,7 +84,8 @@ std::string CleanWindowsPath(std::string_view path) {
     if (i > 0) out += '/';
     out += segments[i];
   }
-  if (out.empty()) out = ".";
+  // Returning the literal rather than assigning it spares g++ 12 a false -Wrestrict alarm.
+  if (out.empty()) return ".";
   return out;
 }
 

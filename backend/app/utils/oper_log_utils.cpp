@@ -1,4 +1,4 @@
-#include "common/utils/oper_log_utils.h"
+#include "app/utils/oper_log_utils.h"
 
 #include <algorithm>
 #include <cstddef>

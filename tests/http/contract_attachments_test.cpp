@@ -13,7 +13,7 @@
 #include <string>
 
 #include "framework/dal/gorm.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 #include "support/test_env.h"
 

@@ -10,7 +10,7 @@
 #include "app/model/files/contract.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 
 namespace {
@@ -205,11 +205,19 @@ TEST_F(ContractList, RowsCarryTheColumnKeysExactAmountsAndNullDates) {
 }
 
 TEST_F(ContractList, UnboundQueriesAreRefused) {
-  for (const char* query : {"pageNum=x", "pageSize=1.5", "isTemplate=yes"}) {
-    SCOPED_TRACE(query);
-    ApiAnswer answer = admin().Get(std::string("/files/contract/list?") + query);
+  const struct {
+    const char* query;
+    const char* message;
+  } cases[] = {
+      {"pageNum=x", "参数 pageNum 应为整数"},
+      {"pageSize=1.5", "参数 pageSize 应为整数"},
+      {"isTemplate=yes", "参数 isTemplate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    ApiAnswer answer = admin().Get(std::string("/files/contract/list?") + c.query);
     EXPECT_EQ(answer.code(), 500) << answer.body;
-    EXPECT_NE(answer.msg().find("invalid syntax"), std::string::npos) << answer.msg();
+    EXPECT_NE(answer.msg().find(c.message), std::string::npos) << answer.msg();
     EXPECT_FALSE(answer.json.contains("rows"));
   }
 }

@@ -12,7 +12,7 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 
 namespace {

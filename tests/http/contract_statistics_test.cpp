@@ -9,7 +9,7 @@
 
 #include "app/service/files/contract_dashboard_rules.h"
 #include "framework/dal/gorm.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 #include "support/contract_rows.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/dal/gorm.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 #include "support/contract_rows.h"
 #include "support/test_env.h"
@@ -449,9 +449,9 @@ TEST_F(ContractWorkbook, ImportRefusesSheetsItCannotUse) {
     std::string msg;
   };
   const std::vector<Case> cases = {
-      {"no rows", WorkbookBytes({}), "Excel文件为空！"},
-      {"header only", WorkbookBytes({kImportHeader}), "Excel文件只有表头，没有数据！"},
-      {"no number column", WorkbookBytes({{"合同名称", "编号"}, {"a", "b"}}),
+      {"no rows", WorkbookBytes(Sheet{}), "Excel文件为空！"},
+      {"header only", WorkbookBytes(Sheet{kImportHeader}), "Excel文件只有表头，没有数据！"},
+      {"no number column", WorkbookBytes(Sheet{{"合同名称", "编号"}, {"a", "b"}}),
        "Excel表头中未找到“合同编号”这一列！"},
   };
   for (const auto& c : cases) {

@@ -14,7 +14,7 @@
 #include "app/model/files/contract.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 #include "support/contract_rows.h"
 #include "support/test_env.h"

@@ -10,7 +10,7 @@
 
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
-#include "support/admin_suite.h"
+#include "support/api_test_support.h"
 #include "support/api_test_support.h"
 
 namespace {

@@ -128,13 +128,9 @@ class AdminSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
+  static ApiClient& admin() { return *admin_; }
   static inline ApiClient* admin_ = nullptr;
 };
-
-// The same suite, reaching the client through admin().
-class AdminApiTest : public AdminSuite {
- protected:
-  static ApiClient& admin() { return *admin_; }
-};
+using AdminApiTest = AdminSuite;
 
 }  // namespace testing_support

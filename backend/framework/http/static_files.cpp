@@ -387,21 +387,6 @@ bool IsInsideFolder(const fs::path& file, const fs::path& folder) {
 
 bool IsInsideBackupFolder(const fs::path& file) { return IsInsideFolder(file, BackupFolder()); }
 
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string CleanUrlPath(std::string_view path) {
   std::vector<std::string_view> kept;
   size_t start = 0;

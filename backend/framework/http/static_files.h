@@ -43,9 +43,6 @@ std::string PercentEncode(std::string_view text);
 // before it but never climbing above the root, no closing "/" ("/a//b/../c/" gives "/a/c").
 std::string CleanUrlPath(std::string_view path);
 
-// Every byte but ASCII letters, digits and "-._~" as "%XX" (upper-case hex).
-std::string PercentEncode(std::string_view text);
-
 // Adds the GET and HEAD routes of the two static folders, each at "/" + its value and again at
 // "/api/" + its value (cleaned as URL paths; "upFiles/" gives /upFiles/ and /api/upFiles/), in
 // that order. A value that is empty or cleans to the site root, holds ":" or "*", or equals the

@@ -10,6 +10,7 @@
 #include "app/service/database/database_restore_service.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
+#include "framework/record/to_json_value.h"
 #include "framework/response/response.h"
 
 namespace controller {

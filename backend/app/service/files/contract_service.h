@@ -1,6 +1,7 @@
 #pragma once
-// Contracts: the one filter builder of every contract list, count, export and chart, and the
-// paged list.
+// Contracts: the one filter builder of every contract list, count, export and chart, the paged
+// list, the number suggestion, the writes and the attachment rows. A value holds one executor
+// (the pool or an open transaction) and nothing else.
 //
 //   service::ContractService service(*dal::GormDb());
 //   auto query = service.BuildContractQuery(request);   // filters only: add order, grouping, page

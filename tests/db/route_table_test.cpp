@@ -31,7 +31,14 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/paymentHistory", 7},
+      {"/files/contractExecution", 6},
+      {"/files/contractAmendment", 7},
+      {"/files/contractBreach", 7},
+      {"/files/contractClaim", 7},
   };
+  size_t expected_total = 0;
+  for (const auto& [family, rows] : expected) expected_total += rows;
   std::map<std::string, size_t> registered;
   size_t total = 0;
   for (const auto& family : router::RouteFamilies()) {
@@ -43,7 +50,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  EXPECT_EQ(total, expected_total) << "every registered row belongs to a family listed here";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -2,12 +2,16 @@
 // HTTP tests against the whole API: the engine with the route table, started once per test binary
 // on a free loopback port over the run's MariaDB and Redis, and a small client for it.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "common/excel/workbook_reader.h"
+#include "common/result.h"
 
 namespace testing_support {
 
@@ -28,7 +32,9 @@ struct ApiAnswer {
   httplib::Headers headers;
   std::string body;
   nlohmann::json json;  // null unless the body is JSON
-  int code() const { return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0; }
+  int code() const {
+    return json.is_object() && json.contains("code") ? json["code"].get<int>() : 0;
+  }
   std::string msg() const {
     return json.is_object() && json.contains("msg") ? json["msg"].get<std::string>() : "";
   }
@@ -49,9 +55,9 @@ class ApiClient {
   // application/x-www-form-urlencoded body (exports).
   ApiAnswer PostForm(const std::string& path, const httplib::Params& form);
   // multipart/form-data with one file field and optional text fields (imports, uploads).
-  ApiAnswer PostFile(const std::string& path, const std::string& field, const std::string& file_name,
-                     const std::string& content, const std::string& content_type,
-                     const httplib::Params& fields = {});
+  ApiAnswer PostFile(const std::string& path, const std::string& field,
+                     const std::string& file_name, const std::string& content,
+                     const std::string& content_type, const httplib::Params& fields = {});
   // Any request, headers as given (token header added when a token is set).
   ApiAnswer Send(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& content_type, const httplib::Headers& extra = {});
@@ -66,6 +72,22 @@ class ApiClient {
   std::string token_;
 };
 
+// POSTs each JSON body on a connection of its own with this token, all released at once, and
+// gives the answers in body order (races of concurrent writes).
+std::vector<ApiAnswer> PostJsonConcurrently(const std::string& token, const std::string& path,
+                                            const std::vector<nlohmann::json>& bodies);
+
+// A suite whose tests share one client signed in as the super user.
+class AdminApiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  static ApiClient& admin() { return *admin_; }
+
+ private:
+  static ApiClient* admin_;
+};
+
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";
 
@@ -78,5 +100,9 @@ int64_t CreateRole(const std::string& role_name, const std::vector<int64_t>& men
 int64_t MenuIdByPerms(const std::string& perms);
 // A unique suffix for names made by one test ("t1734..._17").
 std::string UniqueName(const std::string& prefix);
+
+// The rows of the first sheet of a downloaded workbook (an export's answer body). The bytes go
+// to a file of the process's temp folder, which is removed when the process ends.
+common::Result<excel::Rows> WorkbookRows(const std::string& bytes);
 
 }  // namespace testing_support

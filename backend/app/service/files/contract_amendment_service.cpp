@@ -1,6 +1,7 @@
 #include "app/service/files/contract_amendment_service.h"
 
 #include "app/service/files/linked_record_service_impl.h"
+#include "common/excel/workbook_reader.h"
 
 namespace service {
 
@@ -15,7 +16,75 @@ constexpr LinkedExportColumn kAmendmentColumns[] = {
     {"xgrq", "修改日期", 14},
 };
 
+struct ContractIdRow {
+  int64_t id = 0;
+};
+BOOST_DESCRIBE_STRUCT(ContractIdRow, (), (id))
+
+constexpr std::string_view kFirstContractByNumber =
+    "SELECT id FROM contract WHERE htbh = ? ORDER BY id LIMIT 1";
+
+// Strict mode alone still takes '0000-00-00' and '2024-00-10' into a DATE column; the
+// statement adds the two modes that refuse them.
+constexpr std::string_view kStrictDates =
+    "SET STATEMENT sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+    "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION,NO_ZERO_DATE,NO_ZERO_IN_DATE' FOR ";
+
 }  // namespace
+
+const std::map<std::string, AmendedContractColumn, std::less<>>& AmendmentContractFieldMap() {
+  static const std::map<std::string, AmendedContractColumn, std::less<>> kMap = {
+      {"合同名称", {"htmc"}},
+      {"合同分类", {"htfl"}},
+      {"所属项目", {"ssxm"}},
+      {"合同形式", {"htxs"}},
+      {"执行方式", {"htzxfs"}},
+      {"收付类型", {"sfklx"}},
+      {"结算方式", {"jsfs"}},
+      {"货币类型", {"money_type"}},
+      {"合同金额", {"htje"}},
+      {"责任部门", {"zrbm"}},
+      {"责任人", {"zrr"}},
+      {"业务员", {"ywy"}},
+      {"合同标的", {"htbd"}},
+      {"签订日期", {"htqdrq", true}},
+      {"开始日期", {"start_date", true}},
+      {"结束日期", {"end_date", true}},
+      {"合同甲方", {"htjf"}},
+      {"合同乙方", {"htyf"}},
+      {"合同主要内容", {"htzynr"}},
+  };
+  return kMap;
+}
+
+common::Status CheckBgqBgh(const dto::SaveContractAmendment& save) {
+  if (save.bgxm.empty()) return common::Ok();
+  if (excel::TrimCell(save.bgq) == excel::TrimCell(save.bgh))
+    return common::MakeError("变更前和变更后的内容不能完全相同（也不能都为空）！");
+  return common::Ok();
+}
+
+common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save) {
+  const auto& items = AmendmentContractFieldMap();
+  auto item = items.find(save.bgxm);
+  if (item == items.end()) return common::Ok();
+
+  auto contract =
+      dal::SelectOne<ContractIdRow>(tx, kFirstContractByNumber, dal::MakeArgs(save.htbh));
+  if (!contract.ok()) {
+    return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" + contract.error());
+  }
+
+  const AmendedContractColumn& target = item->second;
+  dal::SqlValue value = save.bgh;
+  if (target.is_date && excel::TrimCell(save.bgh).empty()) value = record::SqlNull{};
+  // The column name comes from the fixed item table only; the value is bound.
+  std::string sql = std::string(kStrictDates) + "UPDATE contract SET " +
+                    std::string(target.column) + " = ? WHERE htbh = ?";
+  auto updated = tx.Exec(sql, dal::Args{value, save.htbh});
+  if (!updated.ok()) return common::MakeError("同步更新合同数据失败：" + updated.error());
+  return common::Ok();
+}
 
 const LinkedKindInfo ContractAmendmentKind::kInfo = {
     .route_key = "contractAmendment",

@@ -31,7 +31,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
-      {"/files/paymentHistory", 7},
+      {"/files/paymentHistory", 8},
       {"/files/contractExecution", 6},
       {"/files/contractAmendment", 7},
       {"/files/contractBreach", 7},

@@ -13,7 +13,75 @@ constexpr LinkedExportColumn kPaymentColumns[] = {
     {"xgr", "修改人", 12},    {"xgrq", "修改日期", 14},
 };
 
+struct ContractAmountRow {
+  int64_t id = 0;
+  decimal::Decimal htje;
+};
+BOOST_DESCRIBE_STRUCT(ContractAmountRow, (), (id, htje))
+
+struct SjjeSumRow {
+  decimal::Decimal total;
+};
+BOOST_DESCRIBE_STRUCT(SjjeSumRow, (), (total))
+
+constexpr std::string_view kLockContractAmount =
+    "SELECT id, htje FROM contract WHERE htbh = ? ORDER BY id LIMIT 1 FOR UPDATE";
+
+constexpr std::string_view kSjjeSum =
+    "SELECT COALESCE(SUM(sjje), 0) AS total FROM payment_history WHERE htbh = ? AND id <> ?";
+
+// A locking read sees what concurrent payments committed while this one waited for the
+// contract row, whatever the transaction read before.
+constexpr std::string_view kLockedSuffix = " LOCK IN SHARE MODE";
+
+common::Result<decimal::Decimal> SumSjje(dal::Executor& db, const std::string& htbh,
+                                         int64_t exclude_id, bool locking) {
+  std::string sql(kSjjeSum);
+  if (locking) sql += kLockedSuffix;
+  auto row = dal::SelectOne<SjjeSumRow>(db, sql, dal::MakeArgs(htbh, exclude_id));
+  if (!row.ok()) return std::move(row).TakeError();
+  return row->total;
+}
+
 }  // namespace
+
+common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& htbh,
+                                          int64_t exclude_id, const decimal::Decimal& sjje) {
+  SjjeCheck check;
+  auto contract = dal::SelectOne<ContractAmountRow>(tx, kLockContractAmount, dal::MakeArgs(htbh));
+  if (!contract.ok() && contract.error() == dal::kRecordNotFound) return check;
+  if (!contract.ok()) return std::move(contract).TakeError();
+  check.contract_found = true;
+
+  auto others = SumSjje(tx, htbh, exclude_id > 0 ? exclude_id : 0, true);
+  if (!others.ok()) return std::move(others).TakeError();
+  check.remaining = contract->htje - *others;
+  check.exceeds = *others + sjje > contract->htje;
+  return check;
+}
+
+common::Result<decimal::Decimal> GetSjjeSumByHtbh(dal::Executor& db, const std::string& htbh) {
+  return SumSjje(db, htbh, 0, false);
+}
+
+common::Status PaymentHistoryKind::CheckBeforeWrite(dal::Executor& tx, const Record& save,
+                                                    LinkedWrite write) {
+  bool is_update = write == LinkedWrite::kUpdate;
+  auto check = CheckSjjeExceed(tx, save.htbh, is_update ? save.id : 0, save.sjje);
+  if (!check.ok()) return std::move(check).TakeError();
+  if (!check->exceeds) return common::Ok();
+  std::string_view head = is_update ? "修改收付款记录失败！" : "新增收付款记录失败！";
+  return common::MakeError(std::string(head) +
+                           "实际金额不能超过未收(未付)金额，未收(未付)金额为：" +
+                           check->remaining.StringFixed(2));
+}
+
+std::optional<excel::CellValue> PaymentHistoryKind::ExportCell(const Record& row,
+                                                               std::string_view key) {
+  if (key == "fpje") return row.fpje.StringFixed(2);
+  if (key == "sjje") return row.sjje.StringFixed(2);
+  return std::nullopt;
+}
 
 const LinkedKindInfo PaymentHistoryKind::kInfo = {
     .route_key = "paymentHistory",

@@ -232,6 +232,18 @@ TEST_F(AmendmentSync, UpdateWritesOntoTheContractItNames) {
   EXPECT_EQ(ContractValue(second, "htmc"), "第二名");
 }
 
+TEST_F(AmendmentSync, ConcurrentAmendmentsOfOneContractAllStore) {
+  std::string htbh = CreateContract();
+  const std::pair<const char*, const char*> items[] = {
+      {"合同名称", "htmc"}, {"合同甲方", "htjf"}, {"合同乙方", "htyf"}, {"业务员", "ywy"}};
+  std::vector<json> bodies;
+  for (const auto& [label, column] : items) bodies.push_back(Amendment(htbh, label, "旧", column));
+  auto answers = testing_support::PostJsonConcurrently(admin().token(), kAddPath, bodies);
+  for (const ApiAnswer& answer : answers) EXPECT_EQ(answer.code(), 200) << answer.body;
+  for (const auto& [label, column] : items) EXPECT_EQ(ContractValue(htbh, column), column);
+  EXPECT_EQ(Amendments(htbh), 4);
+}
+
 TEST_F(AmendmentSync, UpdateOfAMissingAmendmentWritesNoContract) {
   std::string htbh = CreateContract();
   json body = Amendment(htbh, "合同名称", "原名称", "无主之名");

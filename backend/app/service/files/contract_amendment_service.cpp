@@ -21,8 +21,10 @@ struct ContractIdRow {
 };
 BOOST_DESCRIBE_STRUCT(ContractIdRow, (), (id))
 
+// Locked until commit (the update would lock it anyway): the contract found is the one written,
+// even when its number changes or it is deleted meanwhile.
 constexpr std::string_view kFirstContractByNumber =
-    "SELECT id FROM contract WHERE htbh = ? ORDER BY id LIMIT 1";
+    "SELECT id FROM contract WHERE htbh = ? ORDER BY id LIMIT 1 FOR UPDATE";
 
 // Strict mode alone still takes '0000-00-00' and '2024-00-10' into a DATE column; the
 // statement adds the two modes that refuse them.

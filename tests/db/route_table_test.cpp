@@ -31,14 +31,13 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/files/contract", 10},
       {"/files/paymentHistory", 8},
       {"/files/contractExecution", 6},
       {"/files/contractAmendment", 7},
       {"/files/contractBreach", 7},
       {"/files/contractClaim", 7},
   };
-  size_t expected_total = 0;
-  for (const auto& [family, rows] : expected) expected_total += rows;
   std::map<std::string, size_t> registered;
   size_t total = 0;
   for (const auto& family : router::RouteFamilies()) {
@@ -46,11 +45,13 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     registered[family.name] += rows;
     total += rows;
   }
+  size_t expected_total = 0;
   for (const auto& [family, rows] : expected) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
+    expected_total += rows;
   }
-  EXPECT_EQ(total, expected_total) << "every registered row belongs to a family listed here";
+  EXPECT_EQ(total, expected_total) << "a registered family is missing from the table";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -171,7 +171,8 @@ TEST(RouteTable, RowsAreUniqueWellFormedAndBehindTheSignInCheck) {
                 row.method == "DELETE");
     EXPECT_EQ(row.path.rfind('/', 0), 0u);
     EXPECT_TRUE(seen.emplace(row.method, row.path).second);
-    EXPECT_LE(row.perms.size(), 2u);
+    // The contract routes name up to three alternatives; every other gate one or two.
+    EXPECT_LE(row.perms.size(), row.path.starts_with("/files/contract/") ? 3u : 2u);
     for (const auto& perm : row.perms) EXPECT_EQ(std::count(perm.begin(), perm.end(), ':'), 2);
     if (!row.needs_sign_in) ++public_rows;
   }

@@ -12,8 +12,8 @@ namespace middleware {
 // The sign-in check, appended to the "/api" group after the two public rows.
 http::Handler AuthMiddleware();
 
-// The permission gate of one row, bound to one permission string, or to two of which the user
-// must hold either. Runs after the sign-in check.
+// The permission gate of one row, bound to one permission string, or to several of which the
+// user must hold any one. Runs after the sign-in check.
 http::Handler HasPerm(std::initializer_list<std::string> perms);
 
 // The login-log gate of POST /login: runs the handler, then records the attempt.

@@ -22,7 +22,8 @@ namespace router {
 // A row's own step, run after the group's steps and right before the handler.
 struct Gate {
   http::Handler step;
-  // The permission strings of a permission gate (one, or two alternatives); empty otherwise.
+  // The permission strings of a permission gate (one, or up to three alternatives); empty
+  // otherwise.
   std::vector<std::string> perms;
 };
 

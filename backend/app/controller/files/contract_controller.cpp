@@ -1,0 +1,284 @@
+#include "app/controller/files/contract_controller.h"
+
+#include <string>
+#include <vector>
+
+#include "app/controller/answers.h"
+#include "app/dto/files/contract_list_request.h"
+#include "app/dto/files/contract_save_request.h"
+#include "app/security/security.h"
+#include "app/service/common/path_rules.h"
+#include "app/service/files/contract_attachment_files.h"
+#include "app/service/files/contract_service.h"
+#include "common/utils/oper_log_utils.h"
+#include "framework/dal/gorm.h"
+#include "framework/log/log.h"
+#include "framework/record/record.h"
+#include "framework/response/response.h"
+
+namespace controller {
+namespace {
+
+template <class T>
+common::Status BindForm(const http::Context& ctx, T& request) {
+  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+}
+
+service::ContractService Reader() { return service::ContractService(*dal::GormDb()); }
+
+template <class Body>
+common::Status InTransaction(Body&& body) {
+  return dal::WithTransaction(*dal::GormDb(), [&](dal::Transaction& tx) {
+    service::ContractService service(tx);
+    return body(service);
+  });
+}
+
+std::vector<std::string> UrlsOf(const std::vector<dto::FileListItem>& items) {
+  std::vector<std::string> urls;
+  urls.reserve(items.size());
+  for (const auto& item : items) urls.push_back(item.url);
+  return urls;
+}
+
+std::string DuplicateOnCreate(const std::string& htbh) {
+  return "新增合同失败！该合同编号：" + htbh + " 已经存在！";
+}
+
+std::string DuplicateOnUpdate(const std::string& htbh) {
+  return "合同编号 " + htbh + " 已被其他记录使用";
+}
+
+// The contract ids of a path value: pieces that are no integer (untrimmed) are skipped.
+std::vector<int64_t> IdsOfPath(const std::string& text) {
+  std::vector<int64_t> ids;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    int64_t id = 0;
+    if (record::ParseInteger(std::string_view(text).substr(start, end - start), id).ok())
+      ids.push_back(id);
+    start = end + 1;
+  }
+  return ids;
+}
+
+// Records the stored files of the copied contract for the new one; no file is copied.
+void RecordCopiedAttachments(int64_t contract_id, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    common::Status saved =
+        service::AttachmentFileName(path).empty()
+            ? common::Status(common::MakeError(std::string(service::kIllegalFilePath)))
+            : service::SaveBusinessContractAttachment(*dal::GormDb(), contract_id, path);
+    if (!saved.ok()) {
+      logging::Line("--复制新增保存已有附件记录失败: contractID=" + std::to_string(contract_id) +
+                    ", filePath=" + path + ", err=" + saved.error());
+    }
+  }
+}
+
+}  // namespace
+
+void ContractController::List(http::Context& ctx) {
+  dto::ContractListRequest request;
+  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  auto page = Reader().GetContractList(true, request);
+  if (!page.ok()) return Fail(ctx, page.error());
+  response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
+}
+
+void ContractController::GetHtbhAutoSet(http::Context& ctx) {
+  std::string suggestion = Reader().GetHtbhAutoSet(ctx.Query("Isadd").value_or(""));
+  response::Response::NewSuccess().SetData("data", suggestion).Json(ctx);
+}
+
+void ContractController::Detail(http::Context& ctx) {
+  int64_t id = 0;
+  if (!record::ParseInteger(ctx.Param("id"), id).ok()) return Fail(ctx, "无效的合同ID");
+  auto contract = Reader().GetContractById(id);
+  if (!contract.ok()) return Fail(ctx, contract.error());
+  response::Response::NewSuccess().SetData("data", *contract).Json(ctx);
+}
+
+void ContractController::Create(http::Context& ctx) {
+  dto::CreateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto existing = Reader().GetContractByHtbh(request.htbh);
+  if (!existing.ok()) return Fail(ctx, existing.error());
+  if (existing->id > 0) return Fail(ctx, DuplicateOnCreate(request.htbh));
+  // Made before the insert, so that a folder that cannot be made leaves no contract behind.
+  if (!request.file_list.empty()) {
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
+      return Fail(ctx, folder.error());
+  }
+  int64_t id = 0;
+  auto created = InTransaction([&](auto& service) -> common::Status {
+    auto inserted = service.CreateContract(request);
+    if (!inserted.ok()) return std::move(inserted).TakeError();
+    id = *inserted;
+    return common::Ok();
+  });
+  if (!created.ok()) {
+    // A second writer of the same number passed the check at the same time.
+    if (service::IsDuplicateKeyError(created.error()))
+      return Fail(ctx, DuplicateOnCreate(request.htbh));
+    return Fail(ctx, created.error());
+  }
+  utils::WriteOperLog(ctx, "新增合同资料[" + request.htbh + "_" + request.htmc + "]",
+                      utils::kBusinessInsert);
+  if (!request.file_list.empty()) {
+    auto moved =
+        service::HandleBusinessContractAttachments(*dal::GormDb(), id, UrlsOf(request.file_list));
+    if (!moved.ok()) return Fail(ctx, moved.error());
+  }
+  RecordCopiedAttachments(id, request.existing_attachments);
+  Succeed(ctx);
+}
+
+void ContractController::Update(http::Context& ctx) {
+  dto::CreateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  auto others = Reader().CountOtherContractsWithHtbh(request.htbh, request.id);
+  if (!others.ok()) return Fail(ctx, others.error());
+  if (*others > 0) return Fail(ctx, DuplicateOnUpdate(request.htbh));
+  if (!request.file_list.empty()) {
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
+      return Fail(ctx, folder.error());
+  }
+  auto updated = InTransaction([&](auto& service) { return service.UpdateContract(request); });
+  if (!updated.ok()) {
+    if (service::IsDuplicateKeyError(updated.error()))
+      return Fail(ctx, DuplicateOnUpdate(request.htbh));
+    return Fail(ctx, updated.error());
+  }
+  utils::WriteOperLog(ctx, "修改合同资料[" + request.htbh + "_" + request.htmc + "]",
+                      utils::kBusinessUpdate);
+  if (!request.file_list.empty()) {
+    auto moved = service::HandleBusinessContractAttachments(*dal::GormDb(), request.id,
+                                                            UrlsOf(request.file_list));
+    if (!moved.ok()) return Fail(ctx, moved.error());
+  }
+  response::Response::NewSuccess().SetMsg("修改成功").Json(ctx);
+}
+
+void ContractController::BatchUpdate(http::Context& ctx) {
+  dto::BatchUpdateContractRequest request;
+  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
+    return Fail(ctx, bound.error());
+  std::string user_name = security::GetAuthUserName(ctx);
+  auto updated =
+      InTransaction([&](auto& service) { return service.BatchUpdateContract(request, user_name); });
+  if (!updated.ok()) return Fail(ctx, updated.error());
+  auto change = service::ResolveContractFieldChange(request.field, request.value);
+  utils::WriteOperLog(ctx,
+                      "批量修改：" + service::ContractTitleList(request.data) +
+                          (change.ok() ? change->title : std::string()),
+                      utils::kBusinessUpdate);
+  response::Response::NewSuccess().SetMsg("批量修改成功").Json(ctx);
+}
+
+void ContractController::Delete(http::Context& ctx) {
+  std::vector<int64_t> ids = IdsOfPath(ctx.Param("ids"));
+  if (ids.empty()) return Fail(ctx, "无效的合同ID");
+  auto named = Reader().GetContractsByIds(ids);
+  if (!named.ok()) return Fail(ctx, named.error());
+  std::vector<std::string> paths;
+  auto deleted = InTransaction([&](auto& service) -> common::Status {
+    auto removed = service.DeleteContracts(ids);
+    if (!removed.ok()) return std::move(removed).TakeError();
+    paths = std::move(*removed);
+    return common::Ok();
+  });
+  if (!deleted.ok()) return Fail(ctx, deleted.error());
+  service::RemoveUnreferencedAttachmentFiles(*dal::GormDb(), paths);
+  utils::WriteOperLog(ctx, "删除合同资料" + service::ContractTitleList(*named),
+                      utils::kBusinessDelete);
+  response::Response::NewSuccess().SetMsg("删除成功").Json(ctx);
+}
+
+void ContractController::UploadContractAttachment(http::Context& ctx) {
+  const httplib::MultipartFormData* part = ctx.FormFile("file");
+  if (part == nullptr) return Fail(ctx, "http: no such file");
+  auto url = service::StoreTemporaryAttachment(part->filename, part->content);
+  if (!url.ok()) return Fail(ctx, url.error());
+  response::Response::NewSuccess().SetData("url", *url).Json(ctx);
+}
+
+void ContractController::GetContractAttachments(http::Context& ctx) {
+  int64_t contract_id = 0;
+  if (!record::ParseInteger(ctx.Param("contractId"), contract_id).ok()) contract_id = 0;
+  auto rows = Reader().GetContractAttachmentsByContractId(contract_id);
+  if (!rows.ok()) return Fail(ctx, rows.error());
+  response::Response::NewSuccess().SetData("data", *rows).Json(ctx);
+}
+
+void ContractController::DeleteContractAttachment(http::Context& ctx) {
+  int64_t id = 0;
+  if (!record::ParseInteger(ctx.Param("id"), id).ok()) id = 0;
+  service::ContractService service = Reader();
+  auto row = service.GetContractAttachmentById(id);
+  if (!row.ok()) {
+    if (row.error() == dal::kRecordNotFound) return Fail(ctx, "附件不存在");
+    return Fail(ctx, row.error());
+  }
+  if (auto deleted = service.DeleteContractAttachmentById(id); !deleted.ok())
+    return Fail(ctx, deleted.error());
+  service::RemoveUnreferencedAttachmentFiles(*dal::GormDb(), {row->file_path});
+  Succeed(ctx);
+}
+
+}  // namespace controller
+
+namespace router {
+
+std::vector<RouteRow> FilesContractRoutes() {
+  using controller::ContractController;
+  return {
+      {"GET",
+       "/files/contract/list",
+       Bind(&ContractController::List),
+       {PermGate({"files:contract:list"})}},
+      {"GET",
+       "/files/contract/getHtbhAutoSet",
+       Bind(&ContractController::GetHtbhAutoSet),
+       {PermGate({"files:contract:add", "files:contract:addcopy", "files:contract:edit"})}},
+      {"POST",
+       "/files/contract/addContract",
+       Bind(&ContractController::Create),
+       {PermGate({"files:contract:add", "files:contract:addcopy"})}},
+      {"GET",
+       "/files/contract/:id",
+       Bind(&ContractController::Detail),
+       {PermGate({"files:contract:view", "files:contract:edit", "files:contract:print"})}},
+      {"POST",
+       "/files/contract/updateContract",
+       Bind(&ContractController::Update),
+       {PermGate({"files:contract:edit"})}},
+      {"POST",
+       "/files/contract/batchUpdate",
+       Bind(&ContractController::BatchUpdate),
+       {PermGate({"files:contract:edit"})}},
+      {"DELETE",
+       "/files/contract/:ids",
+       Bind(&ContractController::Delete),
+       {PermGate({"files:contract:delete"})}},
+      {"POST",
+       "/files/contract/uploadAttachment",
+       Bind(&ContractController::UploadContractAttachment),
+       {PermGate({"files:contract:add", "files:contract:addcopy", "files:contract:edit"})}},
+      {"GET",
+       "/files/contract/attachments/:contractId",
+       Bind(&ContractController::GetContractAttachments),
+       {PermGate({"files:contract:view", "files:contract:edit", "files:contract:addcopy"})}},
+      {"DELETE",
+       "/files/contract/attachments/:id",
+       Bind(&ContractController::DeleteContractAttachment),
+       {PermGate({"files:contract:edit"})}},
+  };
+}
+
+}  // namespace router

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "framework/dal/gorm.h"
+#include "support/admin_suite.h"
 #include "support/api_test_support.h"
+#include "support/contract_rows.h"
 
 namespace {
 
@@ -47,10 +49,8 @@ std::optional<std::string> ContractValue(const std::string& htbh, const std::str
 }
 
 int64_t Amendments(const std::string& htbh) {
-  auto n = dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM contract_amendment WHERE htbh = ?",
-                          dal::MakeArgs(htbh));
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
+  return testing_support::SelectCount("SELECT COUNT(*) FROM contract_amendment WHERE htbh = ?",
+                                      dal::MakeArgs(htbh));
 }
 
 json Amendment(const std::string& htbh, const std::string& bgxm, const std::string& bgq,
@@ -60,7 +60,7 @@ json Amendment(const std::string& htbh, const std::string& bgxm, const std::stri
       {"lrr", "录入者"}, {"lrrq", "2024-03-01"}};
 }
 
-class AmendmentSync : public testing_support::AdminApiTest {
+class AmendmentSync : public testing_support::AdminSuite {
  protected:
   static int64_t IdOf(const json& body) {
     auto id = dal::SelectInt(*dal::GormDb(), "SELECT id FROM contract_amendment WHERE bgbh = ?",

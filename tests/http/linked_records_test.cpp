@@ -12,13 +12,17 @@
 
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
+#include "support/admin_suite.h"
 #include "support/api_test_support.h"
+#include "support/contract_rows.h"
 
 namespace {
 
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::OperLogRows;
+using testing_support::SelectCount;
 using testing_support::UniqueName;
 
 // A message made of a fixed head, the number as sent and a fixed tail.
@@ -168,18 +172,8 @@ const std::vector<Kind>& Kinds() {
   return kinds;
 }
 
-int64_t Count(const std::string& sql, const dal::Args& args) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
-int64_t OperLogRows(const std::string& title) {
-  return Count("SELECT COUNT(*) FROM sys_oper_log WHERE title = ?", dal::MakeArgs(title));
-}
-
 int64_t RowsOf(const Kind& kind, const std::string& htbh) {
-  return Count("SELECT COUNT(*) FROM " + kind.table + " WHERE htbh = ?", dal::MakeArgs(htbh));
+  return SelectCount("SELECT COUNT(*) FROM " + kind.table + " WHERE htbh = ?", dal::MakeArgs(htbh));
 }
 
 std::string Today() { return datetime::Date::Now().FormatDate(); }
@@ -188,14 +182,14 @@ bool IsDateText(const json& value) {
   return value.is_string() && datetime::Date::Parse(value.get<std::string>()).ok();
 }
 
-class LinkedRecords : public testing_support::AdminApiTest {
+class LinkedRecords : public testing_support::AdminSuite {
  protected:
   // Creates a record through the route and gives its id.
   static int64_t Create(const Kind& kind, const json& body) {
     ApiAnswer answer = admin().PostJson(kind.Base() + "/add" + kind.Name(), body);
     EXPECT_EQ(answer.code(), 200) << answer.body;
-    return Count("SELECT COALESCE(MAX(id), 0) FROM " + kind.table + " WHERE htbh = ?",
-                 dal::MakeArgs(body["htbh"].get<std::string>()));
+    return SelectCount("SELECT COALESCE(MAX(id), 0) FROM " + kind.table + " WHERE htbh = ?",
+                       dal::MakeArgs(body["htbh"].get<std::string>()));
   }
   static json Detail(const Kind& kind, int64_t id) {
     ApiAnswer answer = admin().Get(kind.Base() + "/" + std::to_string(id));
@@ -218,7 +212,7 @@ TEST_F(LinkedRecords, CreateStoresTheBodyAndDetailAnswersIt) {
     for (const auto& [key, value] : body.items()) EXPECT_EQ(data[key], value) << key;
     EXPECT_EQ(data["xgr"], "");
     EXPECT_TRUE(data["xgrq"].is_null());
-    EXPECT_EQ(OperLogRows("新增" + kind.log_name + "[" + kind.Titled(body) + "]"), 1);
+    EXPECT_EQ(OperLogRows("新增" + kind.log_name + "[" + kind.Titled(body) + "]", 1), 1);
 
     // An id without a row answers the empty record; an id that does not read is refused.
     json none = Detail(kind, id + 1000000);
@@ -302,8 +296,9 @@ TEST_F(LinkedRecords, NumbersInUseAreRefused) {
     ApiAnswer empty = admin().PostJson(kind.Base() + "/add" + kind.Name(), kind.Body(htbh, ""));
     EXPECT_EQ(empty.code(), 500);
     EXPECT_EQ(empty.msg(), kind.create_duplicate.For(""));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM " + kind.table + " WHERE " + kind.number + " = ''", {}),
-              1);
+    EXPECT_EQ(
+        SelectCount("SELECT COUNT(*) FROM " + kind.table + " WHERE " + kind.number + " = ''", {}),
+        1);
   }
 }
 
@@ -360,7 +355,7 @@ TEST_F(LinkedRecords, UpdateRewritesEveryColumnButTheEntryStamps) {
       }
     }
     const std::string titled = kind.numbered() ? number : change["htbh"].get<std::string>();
-    EXPECT_EQ(OperLogRows("修改" + kind.log_name + "[" + titled + "]"), 1);
+    EXPECT_EQ(OperLogRows("修改" + kind.log_name + "[" + titled + "]", 2), 1);
   }
 }
 
@@ -377,8 +372,8 @@ TEST_F(LinkedRecords, UpdateOfAMissingIdChangesNothing) {
       EXPECT_EQ(answer.msg(), kind.invalid_id);
     }
     EXPECT_EQ(RowsOf(kind, htbh), 0);
-    EXPECT_EQ(OperLogRows("修改" + kind.log_name + "[" + (kind.numbered() ? number : htbh) + "]"),
-              0);
+    EXPECT_EQ(
+        OperLogRows("修改" + kind.log_name + "[" + (kind.numbered() ? number : htbh) + "]", 2), 0);
   }
 }
 
@@ -421,7 +416,7 @@ TEST_F(LinkedRecords, DeleteRemovesTheIdsThatRead) {
     ASSERT_EQ(answer.code(), 200) << answer.body;
     EXPECT_EQ(RowsOf(kind, htbh), 1);
     EXPECT_EQ(Detail(kind, ids[1])["id"], ids[1]);
-    EXPECT_GE(OperLogRows(kind.delete_head + "，共 3 条"), 1);
+    EXPECT_GE(OperLogRows(kind.delete_head + "，共 3 条", 3), 1);
   }
 }
 

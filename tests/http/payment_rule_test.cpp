@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/dal/gorm.h"
+#include "support/admin_suite.h"
 #include "support/api_test_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ json Payment(const std::string& htbh, const std::string& sjje) {
           {"lrr", "录入者"}, {"lrrq", "2024-07-01"}};
 }
 
-class PaymentRule : public testing_support::AdminApiTest {};
+class PaymentRule : public testing_support::AdminSuite {};
 
 TEST_F(PaymentRule, ActualAmountsMayNotPassTheContractAmount) {
   struct Case {

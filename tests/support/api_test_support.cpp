@@ -246,18 +246,6 @@ std::vector<ApiAnswer> PostJsonConcurrently(const std::string& token, const std:
   return answers;
 }
 
-ApiClient* AdminApiTest::admin_ = nullptr;
-
-void AdminApiTest::SetUpTestSuite() {
-  admin_ = new ApiClient();
-  ASSERT_FALSE(admin_->LoginAsAdmin().empty());
-}
-
-void AdminApiTest::TearDownTestSuite() {
-  delete admin_;
-  admin_ = nullptr;
-}
-
 common::Result<excel::Rows> WorkbookRows(const std::string& bytes) {
   std::filesystem::path path =
       std::filesystem::path(TestEnv::Get().temp_dir()) / (UniqueName("workbook_") + ".xlsx");

@@ -2,7 +2,6 @@
 // HTTP tests against the whole API: the engine with the route table, started once per test binary
 // on a free loopback port over the run's MariaDB and Redis, and a small client for it.
 
-#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdint>
@@ -76,17 +75,6 @@ class ApiClient {
 // gives the answers in body order (races of concurrent writes).
 std::vector<ApiAnswer> PostJsonConcurrently(const std::string& token, const std::string& path,
                                             const std::vector<nlohmann::json>& bodies);
-
-// A suite whose tests share one client signed in as the super user.
-class AdminApiTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
-  static ApiClient& admin() { return *admin_; }
-
- private:
-  static ApiClient* admin_;
-};
 
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";

@@ -1,5 +1,6 @@
 #include "app/service/files/contract_amendment_service.h"
 
+#include "app/model/files/contract.h"
 #include "app/service/files/linked_record_service_impl.h"
 #include "common/excel/workbook_reader.h"
 
@@ -15,11 +16,6 @@ constexpr LinkedExportColumn kAmendmentColumns[] = {
     {"lrr", "录入人", 12},    {"lrrq", "录入日期", 14}, {"xgr", "修改人", 12},
     {"xgrq", "修改日期", 14},
 };
-
-struct ContractIdRow {
-  int64_t id = 0;
-};
-BOOST_DESCRIBE_STRUCT(ContractIdRow, (), (id))
 
 // Locked until commit (the update would lock it anyway): the contract found is the one written,
 // even when its number changes or it is deleted meanwhile.
@@ -72,7 +68,7 @@ common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmen
   if (item == items.end()) return common::Ok();
 
   auto contract =
-      dal::SelectOne<ContractIdRow>(tx, kFirstContractByNumber, dal::MakeArgs(save.htbh));
+      dal::SelectOne<model::Contract>(tx, kFirstContractByNumber, dal::MakeArgs(save.htbh));
   if (!contract.ok()) {
     return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" + contract.error());
   }

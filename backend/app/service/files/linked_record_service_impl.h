@@ -3,15 +3,14 @@
 // this, and instantiates the template there once for its kind.
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "app/model/system/base_set.h"
-#include "app/service/common/daily_number.h"
 #include "app/service/common/id_list_sql.h"
 #include "app/service/files/linked_record_service.h"
+#include "app/service/files/record_number.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/query.h"
 #include "framework/datetime/datetime.h"
@@ -20,12 +19,6 @@
 namespace service {
 
 namespace linked_detail {
-
-// The latest number of a day, read under its own column name.
-struct LatestNumber {
-  std::string number;
-};
-BOOST_DESCRIBE_STRUCT(LatestNumber, (), (number))
 
 // The column of the kind's number field, found through the record's descriptor.
 template <class Kind>
@@ -72,17 +65,9 @@ std::string LinkedRecordService<Kind>::GetNumberAutoSet(std::string_view isadd) 
   bool switched_on = model::GetBaseSetOrEmpty(db_).*(Kind::kInfo.numbering_flag);
   if (!switched_on && !asked) return "";
 
-  const std::string prefix = DailyNumberPrefix(Kind::kInfo.number_prefix, datetime::Date::Now());
-  const std::string column = linked_detail::NumberColumn<Kind>();
-  // The most recently stored number of the day (highest id), not the highest number.
-  auto latest = dal::Query<Record>(db_)
-                    .Select(column + " AS number")
-                    .Where(column + " LIKE ?", dal::MakeArgs(prefix + "%"))
-                    .Order("id DESC")
-                    .template TakeAs<linked_detail::LatestNumber>();
-  if (latest.ok()) return NextDailyNumber(prefix, latest->number);
-  if (latest.error() == dal::kRecordNotFound) return NextDailyNumber(prefix, std::nullopt);
-  return "";
+  // The day's sequence goes on from its most recently stored number (highest id).
+  return SuggestDailyNumber(db_, Record::TableName(), linked_detail::NumberColumn<Kind>(),
+                            Kind::kInfo.number_prefix);
 }
 
 template <class Kind>

@@ -1,5 +1,6 @@
 #include "app/service/files/payment_history_service.h"
 
+#include "app/model/files/contract.h"
 #include "app/service/files/linked_record_service_impl.h"
 
 namespace service {
@@ -12,12 +13,6 @@ constexpr LinkedExportColumn kPaymentColumns[] = {
     {"remarks", "备注", 18},  {"lrr", "录入人", 12},    {"lrrq", "录入日期", 14},
     {"xgr", "修改人", 12},    {"xgrq", "修改日期", 14},
 };
-
-struct ContractAmountRow {
-  int64_t id = 0;
-  decimal::Decimal htje;
-};
-BOOST_DESCRIBE_STRUCT(ContractAmountRow, (), (id, htje))
 
 struct SjjeSumRow {
   decimal::Decimal total;
@@ -48,7 +43,7 @@ common::Result<decimal::Decimal> SumSjje(dal::Executor& db, const std::string& h
 common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& htbh,
                                           int64_t exclude_id, const decimal::Decimal& sjje) {
   SjjeCheck check;
-  auto contract = dal::SelectOne<ContractAmountRow>(tx, kLockContractAmount, dal::MakeArgs(htbh));
+  auto contract = dal::SelectOne<model::Contract>(tx, kLockContractAmount, dal::MakeArgs(htbh));
   if (!contract.ok() && contract.error() == dal::kRecordNotFound) return check;
   if (!contract.ok()) return std::move(contract).TakeError();
   check.contract_found = true;

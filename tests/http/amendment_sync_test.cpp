@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/dal/gorm.h"
@@ -242,6 +243,40 @@ TEST_F(AmendmentSync, ConcurrentAmendmentsOfOneContractAllStore) {
   for (const ApiAnswer& answer : answers) EXPECT_EQ(answer.code(), 200) << answer.body;
   for (const auto& [label, column] : items) EXPECT_EQ(ContractValue(htbh, column), column);
   EXPECT_EQ(Amendments(htbh), 4);
+}
+
+TEST_F(AmendmentSync, AmendmentsRacingANumberChangeFollowTheContract) {
+  constexpr int kAmendments = 8;
+  std::string old_htbh = CreateContract();
+  std::string new_htbh = UniqueName("HT-renamed");
+  int64_t contract_id = testing_support::SelectCount("SELECT id FROM contract WHERE htbh = ?",
+                                                     dal::MakeArgs(old_htbh));
+  std::vector<json> bodies;
+  for (int i = 0; i < kAmendments; ++i)
+    bodies.push_back(Amendment(old_htbh, "合同名称", "原名称", "名" + std::to_string(i)));
+  ApiAnswer renamed;
+  std::thread rename([&] {
+    ApiClient client;
+    client.SetToken(admin().token());
+    renamed = client.PostJson("/files/contract/updateContract",
+                              {{"id", contract_id}, {"htbh", new_htbh}, {"htmc", "原名称"}});
+  });
+  auto answers = testing_support::PostJsonConcurrently(admin().token(), kAddPath, bodies);
+  rename.join();
+  ASSERT_EQ(renamed.code(), 200) << renamed.body;
+
+  // Each amendment came either before the change (and moved with the contract) or after it
+  // (and found no contract under the old number); none failed on the other's locks.
+  int64_t stored = 0;
+  for (const ApiAnswer& answer : answers) {
+    if (answer.code() == 200) {
+      ++stored;
+    } else {
+      EXPECT_EQ(answer.msg(), "找不到合同编号为 " + old_htbh + " 的合同记录：record not found");
+    }
+  }
+  EXPECT_EQ(Amendments(old_htbh), 0);
+  EXPECT_EQ(Amendments(new_htbh), stored);
 }
 
 TEST_F(AmendmentSync, UpdateOfAMissingAmendmentWritesNoContract) {

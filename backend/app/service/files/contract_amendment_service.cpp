@@ -1,6 +1,6 @@
 #include "app/service/files/contract_amendment_service.h"
 
-#include "app/model/files/contract.h"
+#include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service_impl.h"
 #include "common/excel/workbook_reader.h"
 
@@ -17,16 +17,21 @@ constexpr LinkedExportColumn kAmendmentColumns[] = {
     {"xgrq", "修改日期", 14},
 };
 
-// Locked until commit (the update would lock it anyway): the contract found is the one written,
-// even when its number changes or it is deleted meanwhile.
-constexpr std::string_view kFirstContractByNumber =
-    "SELECT id FROM contract WHERE htbh = ? ORDER BY id LIMIT 1 FOR UPDATE";
-
 // Strict mode alone still takes '0000-00-00' and '2024-00-10' into a DATE column; the
 // statement adds the two modes that refuse them.
 constexpr std::string_view kStrictDates =
     "SET STATEMENT sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
     "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION,NO_ZERO_DATE,NO_ZERO_IN_DATE' FOR ";
+
+// The amendment's contract, locked, or the refusal that names the missing number.
+common::Result<model::Contract> ContractToAmend(dal::Executor& tx,
+                                                const dto::SaveContractAmendment& save) {
+  auto contract = LockContractByNumber(tx, save.htbh);
+  if (!contract.ok()) {
+    return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" + contract.error());
+  }
+  return contract;
+}
 
 }  // namespace
 
@@ -62,24 +67,27 @@ common::Status CheckBgqBgh(const dto::SaveContractAmendment& save) {
   return common::Ok();
 }
 
+common::Status LockAmendedContract(dal::Executor& tx, const dto::SaveContractAmendment& save) {
+  if (!AmendmentContractFieldMap().contains(save.bgxm)) return common::Ok();
+  auto contract = ContractToAmend(tx, save);
+  if (!contract.ok()) return std::move(contract).TakeError();
+  return common::Ok();
+}
+
 common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save) {
   const auto& items = AmendmentContractFieldMap();
   auto item = items.find(save.bgxm);
   if (item == items.end()) return common::Ok();
-
-  auto contract =
-      dal::SelectOne<model::Contract>(tx, kFirstContractByNumber, dal::MakeArgs(save.htbh));
-  if (!contract.ok()) {
-    return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" + contract.error());
-  }
+  auto contract = ContractToAmend(tx, save);
+  if (!contract.ok()) return std::move(contract).TakeError();
 
   const AmendedContractColumn& target = item->second;
   dal::SqlValue value = save.bgh;
   if (target.is_date && excel::TrimCell(save.bgh).empty()) value = record::SqlNull{};
   // The column name comes from the fixed item table only; the value is bound.
   std::string sql = std::string(kStrictDates) + "UPDATE contract SET " +
-                    std::string(target.column) + " = ? WHERE htbh = ?";
-  auto updated = tx.Exec(sql, dal::Args{value, save.htbh});
+                    std::string(target.column) + " = ? WHERE id = ?";
+  auto updated = tx.Exec(sql, dal::Args{value, contract->id});
   if (!updated.ok()) return common::MakeError("同步更新合同数据失败：" + updated.error());
   return common::Ok();
 }

@@ -1,6 +1,6 @@
 #include "app/service/files/payment_history_service.h"
 
-#include "app/model/files/contract.h"
+#include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service_impl.h"
 
 namespace service {
@@ -18,9 +18,6 @@ struct SjjeSumRow {
   decimal::Decimal total;
 };
 BOOST_DESCRIBE_STRUCT(SjjeSumRow, (), (total))
-
-constexpr std::string_view kLockContractAmount =
-    "SELECT id, htje FROM contract WHERE htbh = ? ORDER BY id LIMIT 1 FOR UPDATE";
 
 constexpr std::string_view kSjjeSum =
     "SELECT COALESCE(SUM(sjje), 0) AS total FROM payment_history WHERE htbh = ? AND id <> ?";
@@ -43,7 +40,7 @@ common::Result<decimal::Decimal> SumSjje(dal::Executor& db, const std::string& h
 common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& htbh,
                                           int64_t exclude_id, const decimal::Decimal& sjje) {
   SjjeCheck check;
-  auto contract = dal::SelectOne<model::Contract>(tx, kLockContractAmount, dal::MakeArgs(htbh));
+  auto contract = LockContractByNumber(tx, htbh);
   if (!contract.ok() && contract.error() == dal::kRecordNotFound) return check;
   if (!contract.ok()) return std::move(contract).TakeError();
   check.contract_found = true;

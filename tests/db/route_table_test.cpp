@@ -49,6 +49,11 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/database/clear", 2},
       {"/files/contract", 15},
       {"/files/custom", 6},
+      {"/files/paymentHistory", 8},
+      {"/files/contractExecution", 6},
+      {"/files/contractAmendment", 7},
+      {"/files/contractBreach", 7},
+      {"/files/contractClaim", 7},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;

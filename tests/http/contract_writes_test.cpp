@@ -106,11 +106,14 @@ class ContractWrites : public testing_support::AdminSuite {
 };
 
 TEST_F(ContractWrites, CreateStoresEveryFieldButTheIdAndLogsIt) {
-  // Contract 57 exists, so a create that used the body's id could not succeed.
+  // Contract 57 exists, so a create that used the body's id could not succeed. Other test
+  // binaries create contracts too, so the row may be one of theirs: it must stay as it was.
   ASSERT_TRUE(dal::GormDb()
                   ->Exec("INSERT IGNORE INTO contract (id, htbh) VALUES (57, ?)",
                          dal::MakeArgs(std::string("fixed-id-57")))
                   .ok());
+  const std::string number_57 = Stored(57).htbh;
+  ASSERT_FALSE(number_57.empty());
   std::string htbh = UniqueName("CW");
   json body = Body(htbh, "完整合同");
   body.update({{"id", 57},
@@ -142,7 +145,7 @@ TEST_F(ContractWrites, CreateStoresEveryFieldButTheIdAndLogsIt) {
   EXPECT_TRUE(stored.htsfgd);
   EXPECT_EQ(stored.lrr, "录入者");
   EXPECT_EQ(stored.zdy6, "自定义六");
-  EXPECT_EQ(Stored(57).htbh, "fixed-id-57");
+  EXPECT_EQ(Stored(57).htbh, number_57);
   EXPECT_EQ(OperLogRows("新增合同资料[" + htbh + "_完整合同]", 1), 1);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -307,6 +308,37 @@ void AdminSuite::SetUpTestSuite() {
 void AdminSuite::TearDownTestSuite() {
   delete admin_;
   admin_ = nullptr;
+}
+
+std::vector<ApiAnswer> PostJsonConcurrently(const std::string& token, const std::string& path,
+                                            const std::vector<nlohmann::json>& bodies) {
+  std::vector<ApiAnswer> answers(bodies.size());
+  std::atomic<size_t> ready{0};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    threads.emplace_back([&, i] {
+      ApiClient client;
+      client.SetToken(token);
+      ++ready;
+      while (ready.load() < bodies.size()) std::this_thread::yield();
+      answers[i] = client.PostJson(path, bodies[i]);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  return answers;
+}
+
+common::Result<excel::Rows> WorkbookRows(const std::string& bytes) {
+  std::filesystem::path path =
+      std::filesystem::path(TestEnv::Get().temp_dir()) / (UniqueName("workbook_") + ".xlsx");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out) return common::MakeError("cannot write " + path.string());
+  }
+  auto book = excel::Workbook::Open(path.string());
+  if (!book.ok()) return std::move(book).TakeError();
+  return book->ReadRows(0);
 }
 
 }  // namespace testing_support

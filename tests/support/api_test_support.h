@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "framework/dal/executor.h"
+#include "common/excel/workbook_reader.h"
+#include "common/result.h"
 
 namespace testing_support {
 
@@ -81,6 +83,10 @@ ApiClient& SharedAdmin();
 // Moves this test binary onto a database of its own (CreateDatabaseFromSchema, SwitchDatabase),
 // the super user's test password set there too. Call before the suite's first request.
 void UsePrivateDatabase(const std::string& name);
+// POSTs each JSON body on a connection of its own with this token, all released at once, and
+// gives the answers in body order (races of concurrent writes).
+std::vector<ApiAnswer> PostJsonConcurrently(const std::string& token, const std::string& path,
+                                            const std::vector<nlohmann::json>& bodies);
 
 // The super user's password in tests.
 inline constexpr const char* kAdminPassword = "admin-test-pass";
@@ -132,5 +138,8 @@ class AdminSuite : public ::testing::Test {
   static inline ApiClient* admin_ = nullptr;
 };
 using AdminApiTest = AdminSuite;
+// The rows of the first sheet of a downloaded workbook (an export's answer body). The bytes go
+// to a file of the process's temp folder, which is removed when the process ends.
+common::Result<excel::Rows> WorkbookRows(const std::string& bytes);
 
 }  // namespace testing_support

@@ -27,21 +27,25 @@ std::string ToColumnName(std::string_view field) {
   return out;
 }
 
-}  // namespace
-
-std::vector<int64_t> ParseIds(std::string_view selections) {
+std::vector<int64_t> SplitIds(std::string_view text, bool trim) {
   std::vector<int64_t> ids;
   size_t start = 0;
-  while (start <= selections.size()) {
-    size_t end = selections.find(',', start);
-    if (end == std::string_view::npos) end = selections.size();
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
     int64_t id = 0;
-    if (record::ParseInteger(Trim(selections.substr(start, end - start)), id).ok())
-      ids.push_back(id);
+    if (record::ParseInteger(trim ? Trim(piece) : piece, id).ok()) ids.push_back(id);
     start = end + 1;
   }
   return ids;
 }
+
+}  // namespace
+
+std::vector<int64_t> ParseIds(std::string_view selections) { return SplitIds(selections, true); }
+
+std::vector<int64_t> ParseUntrimmedIds(std::string_view ids) { return SplitIds(ids, false); }
 
 std::string SortClause(std::string_view order_by_column, std::string_view is_asc,
                        std::string_view default_field, std::span<const std::string_view> columns) {

@@ -16,6 +16,8 @@ namespace service {
 
 // Splits at ",", trims each item, keeps the items that are signed 64-bit integers, in order.
 std::vector<int64_t> ParseIds(std::string_view selections);
+// The same without trimming: " 5" is no id (path id lists).
+std::vector<int64_t> ParseUntrimmedIds(std::string_view ids);
 
 // "operTime" -> "oper_time"; the order clause "<column> ASC|DESC": ASC only when is_asc begins
 // with "asc". A column not in `columns` gives the default field's column.

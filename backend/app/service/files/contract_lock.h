@@ -1,0 +1,18 @@
+#pragma once
+// Locking a contract, found by its number, for a linked-record write that depends on it.
+
+#include <string>
+
+#include "app/model/files/contract.h"
+#include "common/result.h"
+#include "framework/dal/executor.h"
+
+namespace service {
+
+// The contract numbered htbh (id, htbh and htje read), its row locked until the transaction
+// ends; "record not found" when there is none. The row is locked by its key alone, as the
+// contract's own writes lock it: a lock taken through the number's index first would wait on
+// them in the opposite order.
+common::Result<model::Contract> LockContractByNumber(dal::Executor& tx, const std::string& htbh);
+
+}  // namespace service

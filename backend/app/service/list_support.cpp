@@ -4,7 +4,6 @@
 #include <cctype>
 
 namespace service {
-namespace {
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -13,6 +12,8 @@ std::string_view Trim(std::string_view text) {
     text.remove_suffix(1);
   return text;
 }
+
+namespace {
 
 std::string ToColumnName(std::string_view field) {
   std::string out;

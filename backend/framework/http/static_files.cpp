@@ -13,6 +13,7 @@
 
 #include "framework/http/content_type.h"
 #include "framework/http/http_date.h"
+#include "framework/http/percent_encoding.h"
 
 namespace http {
 
@@ -126,21 +127,6 @@ std::string ETagOf(const struct stat& st) {
                 static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ULL +
                     static_cast<unsigned long long>(st.st_mtim.tv_nsec));
   return text;
-}
-
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string AttachmentHeader(std::string_view name) {

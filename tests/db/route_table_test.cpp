@@ -31,6 +31,11 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/system/operlog", 5},
       {"/system/onlineuser", 3},
       {"/system/setting", 4},
+      {"/chart/paymentInfo", 2},
+      {"/chart/executionInfo", 2},
+      {"/chart/amendmentInfo", 2},
+      {"/chart/breachInfo", 2},
+      {"/chart/claimInfo", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -43,7 +48,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 80u) << "sign-in rows, /common and /system";
+  EXPECT_EQ(total, 90u) << "sign-in rows, /common, /chart and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

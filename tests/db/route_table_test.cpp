@@ -36,6 +36,9 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/chart/amendmentInfo", 2},
       {"/chart/breachInfo", 2},
       {"/chart/claimInfo", 2},
+      {"/chart/paymentSum", 2},
+      {"/chart/partnerSum", 2},
+      {"/chart/salespersonSum", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -48,7 +51,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 90u) << "sign-in rows, /common, /chart and /system";
+  EXPECT_EQ(total, 96u) << "sign-in rows, /common, /chart and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -39,6 +39,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/chart/paymentSum", 2},
       {"/chart/partnerSum", 2},
       {"/chart/salespersonSum", 2},
+      {"/chart/contractRemind", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;
@@ -51,7 +52,7 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     SCOPED_TRACE(family);
     EXPECT_EQ(registered[family], rows);
   }
-  EXPECT_EQ(total, 96u) << "sign-in rows, /common, /chart and /system";
+  EXPECT_EQ(total, 98u) << "sign-in rows, /common, /chart and /system";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

@@ -411,6 +411,7 @@ TEST_F(PaymentSums, ReportRoutesPassTheirGates) {
       {"GET", "/chart/salespersonSum/list", 200}, {"POST", "/chart/salespersonSum/export", 601},
       {"GET", "/chart/executionInfo/list", 601},  {"GET", "/chart/amendmentInfo/list", 601},
       {"GET", "/chart/breachInfo/list", 601},     {"GET", "/chart/claimInfo/list", 601},
+      {"GET", "/chart/contractRemind/list", 601}, {"POST", "/chart/contractRemind/export", 601},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -42,16 +42,13 @@ struct PartnerPair {
 };
 BOOST_DESCRIBE_STRUCT(PartnerPair, (), (htjf, htyf))
 
-// One contract's amount once and the sums of its payment records: the inner rows of the party
-// pair and salesperson summaries.
+// The sums of one contract number's payment records: the inner rows of the party pair and
+// salesperson summaries, which join each number to its contract once.
 struct ContractAggRow {
-  std::string htbh, htjf, htyf, ywy, htfl;
-  decimal::Decimal htje;
-  std::string money_type, sfklx;
+  std::string htbh;
   decimal::Decimal sjje, fpje;
 };
-BOOST_DESCRIBE_STRUCT(ContractAggRow, (),
-                      (htbh, htjf, htyf, ywy, htfl, htje, money_type, sfklx, sjje, fpje))
+BOOST_DESCRIBE_STRUCT(ContractAggRow, (), (htbh, sjje, fpje))
 
 // sqje: contract amount minus sjje; wkpje: contract amount minus fpje.
 struct PaymentSumRow {

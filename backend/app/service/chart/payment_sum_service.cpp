@@ -35,15 +35,17 @@ constexpr std::string_view kPaymentSumSelect =
     "htje, MIN(c.money_type) AS money_type, MIN(c.sfklx) AS sfklx, COALESCE(SUM(p.sjje), 0) AS "
     "sjje, (MIN(c.htje) - COALESCE(SUM(p.sjje), 0)) AS sqje, COALESCE(SUM(p.fpje), 0) AS fpje, "
     "(MIN(c.htje) - COALESCE(SUM(p.fpje), 0)) AS wkpje";
+// The inner rows carry only the number and its sums, so that the derived table stays narrow
+// (it holds one row per contract); the outer query joins each number to its contract once, so
+// a contract's amount counts once however many records it has.
 constexpr std::string_view kAggSelect =
-    "p.htbh AS htbh, MIN(c.htjf) AS htjf, MIN(c.htyf) AS htyf, MIN(c.ywy) AS ywy, MIN(c.htfl) AS "
-    "htfl, MIN(c.htje) AS htje, MIN(c.money_type) AS money_type, MIN(c.sfklx) AS sfklx, "
-    "COALESCE(SUM(p.sjje), 0) AS sjje, COALESCE(SUM(p.fpje), 0) AS fpje";
-// The group columns of the outer queries over t, then the sums.
+    "p.htbh AS htbh, COALESCE(SUM(p.sjje), 0) AS sjje, COALESCE(SUM(p.fpje), 0) AS fpje";
+constexpr std::string_view kOuterJoin = "LEFT JOIN contract AS c ON t.htbh = c.htbh";
+// The group columns of the outer queries, then the sums.
 constexpr std::string_view kOuterSums =
-    "MIN(t.htfl) AS htfl, COALESCE(SUM(t.htje), 0) AS htje, MIN(t.money_type) AS money_type, "
-    "MIN(t.sfklx) AS sfklx, COALESCE(SUM(t.sjje), 0) AS sjje, (COALESCE(SUM(t.htje), 0) - "
-    "COALESCE(SUM(t.sjje), 0)) AS sqje, COALESCE(SUM(t.fpje), 0) AS fpje, (COALESCE(SUM(t.htje), "
+    "MIN(c.htfl) AS htfl, COALESCE(SUM(c.htje), 0) AS htje, MIN(c.money_type) AS money_type, "
+    "MIN(c.sfklx) AS sfklx, COALESCE(SUM(t.sjje), 0) AS sjje, (COALESCE(SUM(c.htje), 0) - "
+    "COALESCE(SUM(t.sjje), 0)) AS sqje, COALESCE(SUM(t.fpje), 0) AS fpje, (COALESCE(SUM(c.htje), "
     "0) - COALESCE(SUM(t.fpje), 0)) AS wkpje";
 
 std::vector<std::string> SplitAtCommas(std::string_view text) {
@@ -57,12 +59,13 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
   }
 }
 
-// The outer query reading the per-contract aggregate as the derived table t.
+// The outer query reading the per-contract aggregate as the derived table t, joined to c.
 template <class Row>
 dal::Query<Row> OverAggregate(dal::Executor& db, const dal::Query<dto::ContractAggRow>& inner,
                               std::string_view keys, std::string_view group) {
   dal::Query<Row> query(db);
   query.Table("(" + inner.SelectSql() + ") AS t", inner.Arguments())
+      .Join(kOuterJoin)
       .Select(std::string(keys) + ", " + std::string(kOuterSums))
       .Group(group);
   return query;
@@ -147,9 +150,9 @@ dal::Query<dto::PartnerSumRow> PartnerSumService::BuildPartnerSumQuery(
   if (!pairs.condition.empty()) inner.Where(pairs.condition, std::move(pairs.args));
   auto query = OverAggregate<dto::PartnerSumRow>(
       db_, inner,
-      "CONCAT(COALESCE(t.htjf, ''), '|', COALESCE(t.htyf, '')) AS unit_key, t.htjf AS htjf, "
-      "t.htyf AS htyf",
-      "t.htjf, t.htyf");
+      "CONCAT(COALESCE(c.htjf, ''), '|', COALESCE(c.htyf, '')) AS unit_key, c.htjf AS htjf, "
+      "c.htyf AS htyf",
+      "c.htjf, c.htyf");
   ApplyAggHaving(query, request);
   return query;
 }
@@ -157,7 +160,7 @@ dal::Query<dto::PartnerSumRow> PartnerSumService::BuildPartnerSumQuery(
 common::Result<ListPage<dto::PartnerSumRow>> PartnerSumService::GetPartnerSumList(
     bool paging, const dto::PartnerSumListRequest& request) const {
   auto query = BuildPartnerSumQuery(request);
-  query.Order("t.htjf, t.htyf");
+  query.Order("c.htjf, c.htyf");
   return RunReportList(query, paging, request);
 }
 
@@ -170,8 +173,8 @@ dal::Query<dto::SalespersonSumRow> SalespersonSumService::BuildSalespersonSumQue
       names.emplace_back(std::move(piece));
     inner.WhereIn("COALESCE(c.ywy, '')", std::move(names));
   }
-  auto query = OverAggregate<dto::SalespersonSumRow>(db_, inner, "COALESCE(t.ywy, '') AS ywy",
-                                                     "COALESCE(t.ywy, '')");
+  auto query = OverAggregate<dto::SalespersonSumRow>(db_, inner, "COALESCE(c.ywy, '') AS ywy",
+                                                     "COALESCE(c.ywy, '')");
   ApplyAggHaving(query, request);
   return query;
 }
@@ -179,7 +182,7 @@ dal::Query<dto::SalespersonSumRow> SalespersonSumService::BuildSalespersonSumQue
 common::Result<ListPage<dto::SalespersonSumRow>> SalespersonSumService::GetSalespersonSumList(
     bool paging, const dto::SalespersonSumListRequest& request) const {
   auto query = BuildSalespersonSumQuery(request);
-  query.Order("COALESCE(t.ywy, '')");
+  query.Order("COALESCE(c.ywy, '')");
   return RunReportList(query, paging, request);
 }
 

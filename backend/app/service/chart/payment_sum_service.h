@@ -12,20 +12,21 @@
 
 namespace service {
 
-// The per-contract aggregate: payment records grouped by contract number, with the contract's
-// columns, filtered by the request's texts, the salesperson text and the contract amount range.
+// The per-contract aggregate: payment records grouped by contract number with their sums,
+// filtered by the request's texts, the salesperson text and the contract amount range.
 dal::Query<dto::ContractAggRow> BuildContractAggQuery(dal::Executor& db,
                                                       std::string_view salesperson,
                                                       const dto::PaymentSumListRequest& request);
 
-// HAVING bounds on the sums of the derived table t: fpje, sjje, sqje, wkpje, in this order.
+// HAVING bounds on the group sums over the aggregate t joined to its contracts c: fpje, sjje,
+// sqje, wkpje, in this order.
 template <class Query>
 void ApplyAggHaving(Query& query, const dto::PaymentSumListRequest& request) {
   static constexpr FilterColumn kAggHaving[] = {
       {"fpje", "COALESCE(SUM(t.fpje), 0)"},
       {"sjje", "COALESCE(SUM(t.sjje), 0)"},
-      {"sqje", "(COALESCE(SUM(t.htje), 0) - COALESCE(SUM(t.sjje), 0))"},
-      {"wkpje", "(COALESCE(SUM(t.htje), 0) - COALESCE(SUM(t.fpje), 0))"}};
+      {"sqje", "(COALESCE(SUM(c.htje), 0) - COALESCE(SUM(t.sjje), 0))"},
+      {"wkpje", "(COALESCE(SUM(c.htje), 0) - COALESCE(SUM(t.fpje), 0))"}};
   ApplyRangeFilters(query, request, kAggHaving, /*having=*/true);
 }
 

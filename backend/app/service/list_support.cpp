@@ -5,7 +5,7 @@
 
 namespace service {
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
@@ -37,7 +37,7 @@ std::vector<int64_t> ParseIds(std::string_view selections) {
     size_t end = selections.find(',', start);
     if (end == std::string_view::npos) end = selections.size();
     int64_t id = 0;
-    if (record::ParseInteger(Trim(selections.substr(start, end - start)), id).ok())
+    if (record::ParseInteger(TrimBlanks(selections.substr(start, end - start)), id).ok())
       ids.push_back(id);
     start = end + 1;
   }

@@ -128,7 +128,7 @@ dal::Query<dto::PaymentSumRow> PaymentSumService::BuildPaymentSumQuery(
   if (!SelectsEverything(request.selections)) {
     dal::Args numbers;
     for (const std::string& piece : SplitAtCommas(request.selections)) {
-      std::string_view number = Trim(piece);
+      std::string_view number = TrimBlanks(piece);
       if (!number.empty()) numbers.emplace_back(std::string(number));
     }
     if (!numbers.empty()) query.WhereIn("p.htbh", std::move(numbers));

@@ -3,8 +3,8 @@
 // Over the servers named by ZDHT_TEST_SERVERS: seeds 100 000 contracts, 300 000 payment records
 // and 100 000 rows in each other linked table (once per database), starts the whole API
 // in-process, then for each report measures the first page of its list route (one request per
-// iteration, keep-alive) and the same count and page statements sent straight to the pool, each
-// from CONNECTIONS threads at once. Prints p50 and p90 of both and their ratio.
+// iteration, keep-alive) and the same count and page statements sent straight to the pool, in
+// turn from each of CONNECTIONS threads at once. Prints p50 and p90 of both and their ratio.
 
 #include <httplib.h>
 
@@ -86,28 +86,37 @@ struct Percentiles {
   double p50 = 0, p90 = 0;
 };
 
-// Runs `once` from `threads` threads, `per_thread` times each (after two warm-up calls), and
-// gives the latency percentiles in milliseconds.
-Percentiles Measure(int threads, int per_thread, const std::function<void(int)>& once) {
-  std::vector<std::vector<double>> samples(threads);
+// From `threads` threads at once, `per_thread` times each (after two warm-up rounds): one call
+// of `route`, then one of `bare`, so that both see the same load. Gives the latency percentiles
+// of each in milliseconds.
+std::pair<Percentiles, Percentiles> MeasureSideBySide(int threads, int per_thread,
+                                                      const std::function<void(int)>& route,
+                                                      const std::function<void(int)>& bare) {
+  std::vector<std::vector<double>> route_ms(threads), bare_ms(threads);
+  auto timed = [](const std::function<void(int)>& call, int t) {
+    auto start = std::chrono::steady_clock::now();
+    call(t);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      for (int i = 0; i < 2; ++i) once(t);
+      for (int i = 0; i < 2; ++i) route(t), bare(t);
       for (int i = 0; i < per_thread; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        once(t);
-        samples[t].push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        route_ms[t].push_back(timed(route, t));
+        bare_ms[t].push_back(timed(bare, t));
       }
     });
   }
   for (auto& w : workers) w.join();
-  std::vector<double> all;
-  for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
-  std::sort(all.begin(), all.end());
-  return {all[all.size() / 2], all[all.size() * 9 / 10]};
+  auto percentiles = [](const std::vector<std::vector<double>>& samples) {
+    std::vector<double> all;
+    for (const auto& s : samples) all.insert(all.end(), s.begin(), s.end());
+    std::sort(all.begin(), all.end());
+    return Percentiles{all[all.size() / 2], all[all.size() * 9 / 10]};
+  };
+  return {percentiles(route_ms), percentiles(bare_ms)};
 }
 
 struct Report {
@@ -228,18 +237,20 @@ int main(int argc, char** argv) {
     const std::string path = "/api/chart/" + report.name + "/list?" + report.query;
     const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
     std::atomic<int> failures{0};
-    Percentiles route = Measure(threads, per_thread, [&](int t) {
-      auto answer = clients[t]->Get(path, headers);
-      if (!answer || answer->status != 200 ||
-          answer->body.find("\"code\":200") == std::string::npos)
-        ++failures;
-    });
     auto count = report.count();
     auto page = report.page();
-    Percentiles bare = Measure(threads, per_thread, [&](int) {
-      if (!dal::GormDb()->Query(count.first, count.second).ok()) ++failures;
-      if (!dal::GormDb()->Query(page.first, page.second).ok()) ++failures;
-    });
+    auto [route, bare] = MeasureSideBySide(
+        threads, per_thread,
+        [&](int t) {
+          auto answer = clients[t]->Get(path, headers);
+          if (!answer || answer->status != 200 ||
+              answer->body.find("\"code\":200") == std::string::npos)
+            ++failures;
+        },
+        [&](int) {
+          if (!dal::GormDb()->Query(count.first, count.second).ok()) ++failures;
+          if (!dal::GormDb()->Query(page.first, page.second).ok()) ++failures;
+        });
     std::string label = report.name;
     if (report.name == "contractRemind")
       label += report.query.find("expiring") != std::string::npos ? " (expiring)" : " (ending)";

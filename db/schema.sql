@@ -390,6 +390,7 @@ CREATE TABLE payment_history (
   PRIMARY KEY (id),
   UNIQUE KEY uk_payment_history_sfbh (sfbh),
   KEY idx_payment_history_htbh (htbh),
+  KEY idx_payment_history_htbh_sums (htbh, sjje, fpje),
   KEY idx_payment_history_sfrq (sfrq)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci
   COMMENT='contract payment records';

@@ -15,20 +15,10 @@ THREADS="${THREADS:-4}"
 
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
 
-# A new build folder is a Release build; an existing one keeps its own type.
-BUILD_TYPE=()
-[ -f "$BUILD_DIR/CMakeCache.txt" ] || BUILD_TYPE=(-DCMAKE_BUILD_TYPE=Release)
-cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -G Ninja "${BUILD_TYPE[@]}" -DZDHT_BUILD_TESTS=ON >/dev/null
-ninja -C "$BUILD_DIR" test_servers test_support backend >/dev/null
-# The driver is linked here from the build's libraries, so it needs no bench target in CMake.
+# shellcheck source=bench/harness_driver.sh
+source "$ROOT_DIR/bench/harness_driver.sh"
 DRIVER="$BUILD_DIR/signin_bench_server"
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -I"$ROOT_DIR/backend" -I"$ROOT_DIR/tests" \
-  $(pkg-config --cflags cpp-httplib libmariadb hiredis cairo) \
-  "$ROOT_DIR/bench/signin/signin_bench_server.cpp" -o "$DRIVER" \
-  "$BUILD_DIR/tests/libtest_support.a" "$BUILD_DIR/backend/libbackend.a" \
-  $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp re2 libcurl \
-    libzip pugixml) -lgtest -lcrypt -pthread
+build_harness_driver "$ROOT_DIR/bench/signin/signin_bench_server.cpp" "$DRIVER"
 
 SERVERS_DIR="$(mktemp -d /tmp/zdht-bench-signin.XXXXXX)"
 SERVER_PID=""

@@ -158,6 +158,31 @@ TEST_F(QueryTest, JoinWithGroupCountsGroups) {
   EXPECT_EQ((*rows)[1].category, "b");
 }
 
+// The derived table's values bind before the outer query's, whatever order they were given in.
+TEST_F(QueryTest, DerivedTableValuesComeFirst) {
+  dal::Query<CategoryCount> inner(db());
+  inner.Table("dal_query_item i")
+      .Select("i.category, i.item_id")
+      .Where("i.status = ?", dal::MakeArgs(std::string("0")));
+  dal::Query<CategoryCount> q(db());
+  q.Where("t.item_id <= ?", dal::MakeArgs(int64_t{20}))
+      .Table("(" + inner.SelectSql() + ") AS t", inner.Arguments())
+      .Select("t.category, COUNT(*) AS items")
+      .Group("t.category")
+      .Having("COUNT(*) >= ?", dal::MakeArgs(int64_t{4}))
+      .Order("t.category");
+  auto total = q.Count();
+  ASSERT_TRUE(total.ok()) << total.error() << " in " << q.CountSql();
+  EXPECT_EQ(*total, 1) << "odd ids up to 19: a holds 1, 7, 13, 19; b and c three each";
+  auto rows = q.Find();
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].category, "a");
+  EXPECT_EQ((*rows)[0].items, 4);
+  q.Table("dal_query_item AS t");  // a plain table drops the derived table's values
+  EXPECT_EQ(q.Arguments().size(), 2u);
+}
+
 TEST_F(QueryTest, DistinctSelectCountsDistinctRows) {
   dal::Query<QueryItem> q(db());
   q.Table("dal_query_item i")

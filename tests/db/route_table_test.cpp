@@ -54,6 +54,15 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
       {"/files/contractAmendment", 7},
       {"/files/contractBreach", 7},
       {"/files/contractClaim", 7},
+      {"/chart/paymentInfo", 2},
+      {"/chart/executionInfo", 2},
+      {"/chart/amendmentInfo", 2},
+      {"/chart/breachInfo", 2},
+      {"/chart/claimInfo", 2},
+      {"/chart/paymentSum", 2},
+      {"/chart/partnerSum", 2},
+      {"/chart/salespersonSum", 2},
+      {"/chart/contractRemind", 2},
   };
   std::map<std::string, size_t> registered;
   size_t total = 0;

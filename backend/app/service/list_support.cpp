@@ -4,15 +4,16 @@
 #include <cctype>
 
 namespace service {
-namespace {
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
     text.remove_suffix(1);
   return text;
 }
+
+namespace {
 
 std::string ToColumnName(std::string_view field) {
   std::string out;
@@ -35,7 +36,7 @@ std::vector<int64_t> SplitIds(std::string_view text, bool trim) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(start, end - start);
     int64_t id = 0;
-    if (record::ParseInteger(trim ? Trim(piece) : piece, id).ok()) ids.push_back(id);
+    if (record::ParseInteger(trim ? TrimBlanks(piece) : piece, id).ok()) ids.push_back(id);
     start = end + 1;
   }
   return ids;

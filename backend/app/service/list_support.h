@@ -14,6 +14,9 @@
 
 namespace service {
 
+// The text without blanks, tabs and line breaks at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 // Splits at ",", trims each item, keeps the items that are signed 64-bit integers, in order.
 std::vector<int64_t> ParseIds(std::string_view selections);
 // The same without trimming: " 5" is no id (path id lists).

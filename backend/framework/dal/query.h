@@ -62,6 +62,13 @@ class Query {
   // Replaces the FROM text (a table with an alias, or a derived table).
   Query& Table(std::string_view from) {
     from_ = std::string(from);
+    from_args_.clear();
+    return *this;
+  }
+  // A derived table ("(SELECT ...) AS t") whose values come before every other value.
+  Query& Table(std::string_view from, Args args) {
+    from_ = std::string(from);
+    from_args_ = std::move(args);
     return *this;
   }
   // The select list; "*" when not given.
@@ -180,9 +187,10 @@ class Query {
     return "SELECT COUNT(*) FROM (SELECT " + inner + Body() + ") AS counted";
   }
 
-  // The values in placeholder order: joins, conditions, then HAVING.
+  // The values in placeholder order: the derived table, joins, conditions, then HAVING.
   Args Arguments() const {
-    Args all = join_args_;
+    Args all = from_args_;
+    all.insert(all.end(), join_args_.begin(), join_args_.end());
     all.insert(all.end(), where_args_.begin(), where_args_.end());
     all.insert(all.end(), having_args_.begin(), having_args_.end());
     return all;
@@ -230,6 +238,7 @@ class Query {
   std::vector<std::string> havings_;
   std::vector<std::string> orders_;
   std::string group_;
+  Args from_args_;
   Args join_args_;
   Args where_args_;
   Args having_args_;

@@ -13,25 +13,11 @@
 
 #include "framework/http/content_type.h"
 #include "framework/http/http_date.h"
+#include "framework/http/percent_encoding.h"
 
 namespace http {
 
 namespace fs = std::filesystem;
-
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 namespace {
 

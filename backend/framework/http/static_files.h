@@ -9,6 +9,7 @@
 
 #include "framework/http/context.h"
 #include "framework/http/engine.h"
+#include "framework/http/percent_encoding.h"
 #include "platform/result.h"
 
 namespace http {
@@ -34,10 +35,6 @@ bool IsInsideFolder(const std::filesystem::path& file, const std::filesystem::pa
 // sent. An error (the file can't be opened or is no regular file) leaves the answer unwritten.
 common::Status ServeFile(Context& ctx, const std::filesystem::path& file,
                          std::optional<std::string> download_name = std::nullopt);
-
-// Every byte but letters, digits and "-._~" written as %XX (the unreserved characters of URLs
-// stay as they are).
-std::string PercentEncode(std::string_view text);
 
 // Cleans a URL path as a rooted path: empty and "." segments dropped, ".." removing the segment
 // before it but never climbing above the root, no closing "/" ("/a//b/../c/" gives "/a/c").

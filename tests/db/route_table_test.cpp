@@ -78,6 +78,8 @@ TEST_F(RouteTable, RowsPerFamilyMatchTheFamiliesTable) {
     expected_total += rows;
   }
   EXPECT_EQ(total, expected_total) << "a registered family is missing from the table";
+  EXPECT_EQ(total, 264u) << "the whole API: 80 administration rows, 91 base settings, 66 contract "
+                            "records, 18 reports, 9 database maintenance";
 }
 
 TEST_F(RouteTable, EveryGatePermissionIsAMenuEntry) {

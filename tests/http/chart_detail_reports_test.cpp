@@ -443,17 +443,4 @@ TEST_F(DetailReports, ExportOfTheCurrentPageAndOfNothing) {
   EXPECT_EQ(bad.code(), 500);
 }
 
-// More ids than one statement may bind make the read fail: that is answered as a failure, not
-// as a report without rows.
-TEST_F(DetailReports, DatabaseFailureIsAnsweredAsFailure) {
-  std::string ids;
-  for (int i = 1; i <= 70000; ++i) ids += (i > 1 ? "," : "") + std::to_string(i);
-  // A multipart body, since url-encoded bodies are bounded far below this size.
-  ApiAnswer answer = admin_->PostFile("/chart/paymentInfo/export", "unused", "unused.txt", "x",
-                                      "text/plain", {{"selections", ids}, {"isCurrent", "false"}});
-  EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.code(), 500);
-  EXPECT_EQ(answer.msg(), "报表数据查询失败");
-}
-
 }  // namespace

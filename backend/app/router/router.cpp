@@ -20,6 +20,10 @@ common::Result<std::unique_ptr<http::Engine>> BuildServerEngine() {
   setup.temp_pic_path = config.zdsoft.temp_pic_path;
   setup.cors = middleware::Cors();
   setup.register_routes = &Register;
+  // As many handlers as database connections: a handler never queues for one, and requests
+  // beyond that wait in the pool's queue, holding no connection and no thread.
+  if (config.mysql.max_open_conns > 0)
+    setup.options.worker_threads = static_cast<size_t>(config.mysql.max_open_conns);
   return http::BuildEngine(setup);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP engine: cpp-httplib's sockets and worker pool with one catch-all entry that runs our
-// step chain.
+// The HTTP engine: our step chain and router over the server of http_server.h, which reads
+// requests and writes answers on a few I/O threads and runs the chain on a bounded handler pool.
 //
 // Every request runs the engine's steps (Use) followed, when the router knows the method and path,
 // by the steps and handler of that route. A route's chain is fixed when the route is added: the
@@ -26,6 +26,7 @@
 
 #include "common/result.h"
 #include "framework/http/context.h"
+#include "framework/http/http_server.h"
 #include "framework/http/router.h"
 
 namespace http {
@@ -42,15 +43,8 @@ RunMode CurrentRunMode();
 // on the console. An answer already written by the failing step stays as it was.
 Handler Recovery();
 
-struct EngineOptions {
-  // Workers of the pool; each serves one connection at a time and may block on the database.
-  // 0 gives max(64, 16 x cores).
-  size_t worker_threads = 0;
-  size_t keep_alive_max_count = 10000;
-  // Bound of every request body. Uploads and workbook imports arrive whole in memory through
-  // the library's multipart reader, so the bound is generous.
-  size_t payload_max_length = size_t{256} << 20;
-};
+// Threads, limits and timeouts of the server (http_server.h).
+using EngineOptions = ServerOptions;
 
 class Engine;
 
@@ -110,11 +104,9 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  class Server;
+  void Dispatch(httplib::Request& request, httplib::Response& response) const;
 
-  void Dispatch(const httplib::Request& request, httplib::Response& response) const;
-
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<HttpServer> server_;
   HandlerChain steps_;
   Router router_;
   bool listening_ = false;

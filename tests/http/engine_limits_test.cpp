@@ -78,6 +78,15 @@ class RawConnection {
   bool connected_ = false;
 };
 
+// 3 MiB that differ at every place, so a part sent from the wrong offset shows.
+std::string LargeBytes() {
+  std::string bytes;
+  bytes.reserve(3 << 20);
+  for (uint32_t i = 0; bytes.size() < (3u << 20); ++i) bytes += std::to_string(i * 2654435761u);
+  bytes.resize(3 << 20);
+  return bytes;
+}
+
 // The engine as the server builds it, with two handler threads, short timeouts and small limits.
 class EngineLimits : public ::testing::Test {
  protected:
@@ -89,6 +98,7 @@ class EngineLimits : public ::testing::Test {
     fs::current_path(work_dir_);
     fs::create_directories("upFiles");
     std::ofstream("upFiles/digits.txt") << "0123456789";
+    std::ofstream("upFiles/large.bin", std::ios::binary) << LargeBytes();
 
     http::EngineSetup setup;
     setup.mode = "test";
@@ -233,6 +243,38 @@ TEST_F(EngineLimits, AMalformedRangeIsAnsweredByOurStepsWithCors) {
     EXPECT_EQ(api->body, "pong");
     EXPECT_EQ(api->get_header_value("Access-Control-Allow-Origin"), "*");
   }
+}
+
+TEST_F(EngineLimits, LargeFilesAndPartsArriveWholeOnAKeptAliveConnection) {
+  const std::string large = LargeBytes();
+  httplib::Client client("127.0.0.1", port_);
+  client.set_keep_alive(true);
+  struct Case {
+    const char* range;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"", 200, large},
+      {"bytes=100000-", 206, large.substr(100000)},
+      {"bytes=5-70004", 206, large.substr(5, 70000)},
+      {"bytes=-10", 206, large.substr(large.size() - 10)},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.range);
+      httplib::Headers headers;
+      if (*c.range) headers.emplace("Range", c.range);
+      auto res = client.Get("/upFiles/large.bin", headers);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, c.status);
+      EXPECT_TRUE(res->body == c.body) << res->body.size();
+    }
+  }
+  auto head = client.Head("/upFiles/large.bin");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(large.size()));
+  EXPECT_TRUE(head->body.empty());
 }
 
 TEST_F(EngineLimits, AKeptAliveConnectionAnswersPipelinedRequestsInOrder) {

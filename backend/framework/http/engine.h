@@ -104,7 +104,7 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  void Dispatch(httplib::Request& request, httplib::Response& response) const;
+  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct) const;
 
   std::unique_ptr<HttpServer> server_;
   HandlerChain steps_;

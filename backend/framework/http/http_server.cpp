@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +33,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr size_t kSendChunk = 256 * 1024;
+// File parts up to this size are read and sent in one write with the head; larger ones go from
+// the page cache to the socket with sendfile.
+constexpr size_t kInlineFilePart = 64 * 1024;
 
 size_t DefaultWorkers() {
   return std::max<size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
@@ -134,13 +139,16 @@ class HttpServer::Impl {
 // answer, and again while the connection is kept alive.
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(Impl& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {}
+  Session(Impl& server, tcp::socket socket)
+      : server_(server), stream_(std::move(socket)), wait_timer_(stream_.get_executor()) {}
   ~Session() { server_.Unregister(this); }
 
   void Start() {
     beast::error_code ignored;
     peer_ = stream_.socket().remote_endpoint(ignored);
     stream_.socket().set_option(tcp::no_delay(true), ignored);
+    // sendfile on the socket must never block the I/O thread.
+    stream_.socket().native_non_blocking(true, ignored);
     WaitForRequest(server_.options_.header_timeout);
   }
 
@@ -230,12 +238,14 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       }
     }
     try {
-      server_.handler_(*request_, *response_);
+      server_.handler_(*request_, *response_, direct_);
     } catch (...) {
       logging::Line("[Recovery] 请求处理异常\n  " + request_->method + " " + request_->target);
       response_ = std::make_unique<httplib::Response>();
       response_->status = 500;
     }
+    // A body rewritten after it was set is no longer the direct one.
+    if (!response_->content_provider_ || response_->content_length_ != direct_.length) direct_ = {};
   }
 
   void WriteAnswer() {
@@ -272,8 +282,66 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       sent_ = total_;
       return Send(buffers);
     }
+    if (direct_.memory) {
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(direct_.memory, direct_.length)});
+    }
+    if (direct_.fd >= 0 && total_ <= kInlineFilePart) {
+      if (!ReadFilePart()) return Close();
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(chunk_)});
+    }
+    if (direct_.fd >= 0) {
+      file_sending_ = true;
+      return Send({asio::buffer(head_)});
+    }
     if (!FillChunk()) return Close();
     Send({asio::buffer(head_), asio::buffer(chunk_)});
+  }
+
+  // The whole of a small file part, read into chunk_.
+  bool ReadFilePart() {
+    chunk_.resize(total_);
+    size_t got = 0;
+    while (got < total_) {
+      ssize_t n = ::pread(direct_.fd, chunk_.data() + got, total_ - got,
+                          static_cast<off_t>(direct_.offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // cut short while sent: the connection ends
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Hands the file part to the kernel; waits whenever the socket's buffer is full.
+  void SendFileBody() {
+    int socket = stream_.socket().native_handle();
+    while (sent_ < total_) {
+      off_t offset = static_cast<off_t>(direct_.offset + sent_);
+      ssize_t n = ::sendfile(socket, direct_.fd, &offset, total_ - sent_);
+      if (n > 0) {
+        sent_ += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WaitUntilWritable();
+      return Close();  // the file was cut short, or the peer went away
+    }
+    file_sending_ = false;
+    OnSent();
+  }
+
+  void WaitUntilWritable() {
+    wait_timer_.expires_after(options().io_timeout);
+    wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->stream_.socket().cancel();
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->wait_timer_.cancel();
+                                  if (error) return self->Close();
+                                  self->SendFileBody();
+                                });
   }
 
   // The next piece of a provided body; false when the provider fails or gives nothing.
@@ -303,11 +371,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnSent() {
+    if (file_sending_) return SendFileBody();
     if (sent_ < total_) {
       if (!FillChunk()) return Close();
       return Send({asio::buffer(chunk_)});
     }
     response_->content_provider_success_ = true;
+    direct_ = {};
     response_.reset();
     request_.reset();
     head_.clear();
@@ -336,11 +406,14 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   Impl& server_;
   beast::tcp_stream stream_;
+  asio::steady_timer wait_timer_;
   beast::flat_buffer buffer_;
   tcp::endpoint peer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::unique_ptr<httplib::Request> request_;
   std::unique_ptr<httplib::Response> response_;
+  DirectBody direct_;
+  bool file_sending_ = false;
   std::string continue_answer_;
   std::string head_;
   std::string chunk_;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "framework/http/context.h"
 
 namespace http {
 
@@ -41,9 +42,11 @@ struct ServerOptions {
   size_t io_threads = 0;
 };
 
-// Fills the answer for one request; runs on a handler thread. An exception escaping it gives an
-// empty 500 answer.
-using RequestHandler = std::function<void(httplib::Request&, httplib::Response&)>;
+// Fills the answer for one request; runs on a handler thread. A body left in direct (while the
+// answer still has the provider set with it) is sent from memory or with sendfile. An exception
+// escaping the handler gives an empty 500 answer.
+using RequestHandler =
+    std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct)>;
 
 class HttpServer {
  public:

@@ -193,16 +193,8 @@ std::string ChooseContentType(const Context& ctx, const fs::path& file, int fd) 
 
 void SendPart(Context& ctx, int status, const std::string& content_type,
               std::shared_ptr<OpenFile> file, uint64_t start, uint64_t length) {
-  ctx.DataFromProvider(status, content_type, static_cast<size_t>(length),
-                       [file, start](size_t offset, size_t length, httplib::DataSink& sink) {
-                         char buffer[64 * 1024];
-                         size_t want = length < sizeof(buffer) ? length : sizeof(buffer);
-                         ssize_t got =
-                             ::pread(file->fd(), buffer, want, static_cast<off_t>(start + offset));
-                         // A file cut short while sent ends the connection, never hangs it.
-                         if (got <= 0) return false;
-                         return sink.write(buffer, static_cast<size_t>(got));
-                       });
+  int fd = file->fd();
+  ctx.DataFromFile(status, content_type, std::move(file), fd, start, static_cast<size_t>(length));
 }
 
 struct Opened {

@@ -133,6 +133,9 @@ Engine::Engine(EngineOptions options)
                   "\n  " + request.method + " " + request.target);
               ResetToServerError(response);
             }
+          },
+          [this](const httplib::Request& request) {
+            return IsQuick(request.method, request.path);
           })) {}
 
 Engine::~Engine() { Stop(); }
@@ -146,6 +149,18 @@ common::Status Engine::Handle(std::string_view method, std::string_view path,
   HandlerChain full = steps_;
   full.insert(full.end(), chain.begin(), chain.end());
   return AddRoute(method, path, std::move(full));
+}
+
+common::Status Engine::HandleQuick(std::string_view method, std::string_view path,
+                                   const HandlerChain& chain) {
+  HandlerChain full = steps_;
+  full.insert(full.end(), chain.begin(), chain.end());
+  return router_.AddQuick(method, path, std::move(full));
+}
+
+bool Engine::IsQuick(std::string_view method, std::string_view path) const {
+  auto match = router_.Find(method, path);
+  return !match || match->quick;
 }
 
 common::Status Engine::AddRoute(std::string_view method, std::string_view path,

@@ -89,6 +89,14 @@ class Engine {
   common::Status Handle(std::string_view method, std::string_view path, const HandlerChain& chain);
   // Adds a route whose chain is taken as it is (the group and engine steps already in it).
   common::Status AddRoute(std::string_view method, std::string_view path, HandlerChain full_chain);
+  // Handle for a route whose own steps never block (files from disk, no database): it runs on
+  // the I/O thread that read the request, sparing the hand-over to the handler pool. Requests
+  // that match no route run only the engine's steps, which never block either, and are run the
+  // same way.
+  common::Status HandleQuick(std::string_view method, std::string_view path,
+                             const HandlerChain& chain);
+  // True when the request for method and path is run on the I/O thread.
+  bool IsQuick(std::string_view method, std::string_view path) const;
 
   const Router& router() const { return router_; }
 

@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,7 +45,7 @@ size_t DefaultWorkers() {
 size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // The request as the handler sees it, taken from the parsed message.
-void FillRequest(const bhttp::request<bhttp::string_body>& message, const tcp::endpoint& peer,
+void FillRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer,
                  httplib::Request& request) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
@@ -58,7 +59,7 @@ void FillRequest(const bhttp::request<bhttp::string_body>& message, const tcp::e
   }
   for (const auto& field : message)
     request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
-  request.body = message.body();
+  request.body = std::move(message.body());
   std::string address = peer.address().to_string();
   if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
     address = "::ffff:" + peer.address().to_v6().to_v4().to_string();
@@ -93,11 +94,12 @@ int RefusalStatus(const beast::error_code& error) {
 
 class HttpServer::Impl {
  public:
-  Impl(ServerOptions options, RequestHandler handler)
+  Impl(ServerOptions options, RequestHandler handler, QuickCheck quick)
       : options_(Normalized(options)),
         handler_(std::move(handler)),
-        io_(static_cast<int>(options_.io_threads)),
-        acceptor_(io_),
+        quick_(std::move(quick)),
+        contexts_(MakeContexts(options_.io_threads)),
+        acceptor_(*contexts_.front()),
         pool_(options_.worker_threads) {}
 
   ~Impl() {
@@ -120,13 +122,25 @@ class HttpServer::Impl {
     return options;
   }
 
+  // One context per I/O thread: each connection stays on one thread, and the threads share no
+  // queue (one shared context makes them contend for its lock on every operation).
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (size_t i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+  asio::io_context& NextContext() { return *contexts_[next_context_++ % contexts_.size()]; }
+
   void Accept();
   void Register(const std::shared_ptr<Session>& session);
   void Unregister(Session* session);
 
   const ServerOptions options_;
   const RequestHandler handler_;
-  asio::io_context io_;
+  const QuickCheck quick_;
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+  size_t next_context_ = 0;
   tcp::acceptor acceptor_;
   asio::thread_pool pool_;
   std::atomic<bool> running_{false};
@@ -155,7 +169,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   // Closes a connection that sits between requests; one busy with a request closes after it.
   void StopWhenIdle() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->idle_) self->stream_.socket().cancel();
+      beast::error_code ignored;
+      if (self->idle_) self->stream_.socket().cancel(ignored);
     });
   }
 
@@ -219,18 +234,22 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     ++answered_;
     keep_alive_ = parser_->get().keep_alive() && answered_ < options().keep_alive_max_count;
+    request_ = std::make_unique<httplib::Request>();
+    response_ = std::make_unique<httplib::Response>();
+    FillRequest(parser_->release(), peer_, *request_);
+    parser_.reset();
+    if (server_.quick_ && server_.quick_(*request_)) {
+      RunHandler();
+      return WriteAnswer();
+    }
     asio::post(server_.pool_,
-               [self = shared_from_this(), work = asio::make_work_guard(server_.io_)] {
+               [self = shared_from_this(), work = asio::make_work_guard(stream_.get_executor())] {
                  self->RunHandler();
                  asio::dispatch(self->stream_.get_executor(), [self] { self->WriteAnswer(); });
                });
   }
 
   void RunHandler() {
-    request_ = std::make_unique<httplib::Request>();
-    response_ = std::make_unique<httplib::Response>();
-    FillRequest(parser_->get(), peer_, *request_);
-    parser_.reset();
     if (auto boundary = MultipartBoundary(request_->get_header_value("Content-Type"))) {
       if (!ParseMultipart(request_->body, *boundary, request_->files)) {
         response_->status = 400;
@@ -334,7 +353,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void WaitUntilWritable() {
     wait_timer_.expires_after(options().io_timeout);
     wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
-      if (!error) self->stream_.socket().cancel();
+      beast::error_code ignored;
+      if (!error) self->stream_.socket().cancel(ignored);
     });
     stream_.socket().async_wait(tcp::socket::wait_write,
                                 [self = shared_from_this()](beast::error_code error) {
@@ -428,13 +448,13 @@ int HttpServer::Impl::Bind(const std::string& host, int port) {
   beast::error_code error;
   auto address = asio::ip::make_address(host == "" ? "::" : host, error);
   if (error) {
-    tcp::resolver resolver(io_);
+    tcp::resolver resolver(*contexts_.front());
     auto results = resolver.resolve(host, "", error);
     if (error || results.empty()) return EADDRNOTAVAIL;
     address = results.begin()->endpoint().address();
   }
   tcp::endpoint endpoint(address, static_cast<uint16_t>(port));
-  tcp::acceptor acceptor(io_);
+  tcp::acceptor acceptor(*contexts_.front());
   if (acceptor.open(endpoint.protocol(), error)) return error.value();
   acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(false), error);
@@ -455,22 +475,22 @@ int HttpServer::Impl::BindToAnyPort(const std::string& host) {
 }
 
 void HttpServer::Impl::Accept() {
-  acceptor_.async_accept(
-      asio::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
-        if (!acceptor_.is_open() || stopping_) return;
-        if (error) {
-          // Out of descriptors: try again shortly instead of spinning.
-          auto timer = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(50));
-          timer->async_wait([this, timer](beast::error_code) {
-            if (!stopping_) Accept();
-          });
-          return;
-        }
-        auto session = std::make_shared<Session>(*this, std::move(socket));
-        Register(session);
-        session->Start();
-        Accept();
+  acceptor_.async_accept(NextContext(), [this](beast::error_code error, tcp::socket socket) {
+    if (!acceptor_.is_open() || stopping_) return;
+    if (error) {
+      // Out of descriptors: try again shortly instead of spinning.
+      auto timer =
+          std::make_shared<asio::steady_timer>(*contexts_.front(), std::chrono::milliseconds(50));
+      timer->async_wait([this, timer](beast::error_code) {
+        if (!stopping_) Accept();
       });
+      return;
+    }
+    auto session = std::make_shared<Session>(*this, std::move(socket));
+    Register(session);
+    session->Start();
+    Accept();
+  });
 }
 
 void HttpServer::Impl::Register(const std::shared_ptr<Session>& session) {
@@ -486,11 +506,16 @@ void HttpServer::Impl::Unregister(Session* session) {
 bool HttpServer::Impl::Serve() {
   if (!acceptor_.is_open()) return false;
   if (stopping_) return true;
+  // A peer that has gone makes sendfile raise SIGPIPE, which would end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   running_ = true;
   Accept();
+  // Contexts without connections must keep running until Stop.
+  for (auto& context : contexts_) guards_.push_back(asio::make_work_guard(*context));
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { io_.run(); });
-  io_.run();
+  for (size_t i = 1; i < contexts_.size(); ++i)
+    threads.emplace_back([this, i] { contexts_[i]->run(); });
+  contexts_.front()->run();
   for (std::thread& thread : threads) thread.join();
   running_ = false;
   return true;
@@ -499,9 +524,10 @@ bool HttpServer::Impl::Serve() {
 void HttpServer::Impl::Stop() {
   if (stopping_.exchange(true)) return;
   running_ = false;
-  asio::post(io_, [this] {
+  asio::post(*contexts_.front(), [this] {
     beast::error_code ignored;
     acceptor_.close(ignored);
+    for (auto& guard : guards_) guard.reset();
     std::vector<std::shared_ptr<Session>> open;
     {
       std::lock_guard lock(sessions_mutex_);
@@ -512,8 +538,8 @@ void HttpServer::Impl::Stop() {
   });
 }
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, QuickCheck quick)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(quick))) {}
 HttpServer::~HttpServer() = default;
 int HttpServer::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
 int HttpServer::BindToAnyPort(const std::string& host) { return impl_->BindToAnyPort(host); }

@@ -48,9 +48,12 @@ struct ServerOptions {
 using RequestHandler =
     std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct)>;
 
+// True for a request whose handling never blocks, which then runs on the I/O thread that read it.
+using QuickCheck = std::function<bool(const httplib::Request&)>;
+
 class HttpServer {
  public:
-  HttpServer(ServerOptions options, RequestHandler handler);
+  HttpServer(ServerOptions options, RequestHandler handler, QuickCheck quick = nullptr);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

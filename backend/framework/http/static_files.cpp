@@ -416,7 +416,7 @@ common::Status AddStaticFolders(Engine& engine, std::string_view up_files_path,
     for (const StaticValue* value : {&*up_files, &*temp_pic}) {
       std::string pattern = base + value->prefix + "/*filepath";
       for (const char* method : {"GET", "HEAD"})
-        RETURN_IF_ERROR(engine.Handle(method, pattern, {StaticFolderHandler(value->folder)}));
+        RETURN_IF_ERROR(engine.HandleQuick(method, pattern, {StaticFolderHandler(value->folder)}));
     }
   }
   return common::Ok();

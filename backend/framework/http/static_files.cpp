@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -312,10 +313,13 @@ bool IsOpenFileInsideBackupFolder(int fd, const fs::path& file) {
   if (!target) return false;
   char link[64];
   std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-  std::error_code error;
-  fs::path real = fs::read_symlink(link, error);
-  if (error || real.is_relative()) return IsInsideFolder(file, BackupFolder());
-  return HasAncestor(real.parent_path(), *target, CanonicalBackupPath(*target));
+  // readlink itself, not std::filesystem's, which stats the link first on every request.
+  char real[PATH_MAX];
+  ssize_t length = ::readlink(link, real, sizeof(real));
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof(real)) || real[0] != '/')
+    return IsInsideFolder(file, BackupFolder());
+  return HasAncestor(fs::path(std::string(real, static_cast<size_t>(length))).parent_path(),
+                     *target, CanonicalBackupPath(*target));
 }
 
 void NotFound(Context& ctx) { ctx.AbortWithStatus(404); }

@@ -177,18 +177,25 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
  private:
   const ServerOptions& options() const { return server_.options_; }
 
+  // Waits for the first byte of a request without a buffer, so an idle connection holds
+  // nothing but its socket.
   void WaitForRequest(std::chrono::milliseconds timeout) {
     if (server_.stopping_) return Close();
-    idle_ = true;
     if (buffer_.size() > 0) return ReadHead();
-    stream_.expires_after(timeout);
-    stream_.async_read_some(buffer_.prepare(4096),
-                            [self = shared_from_this()](beast::error_code error, size_t got) {
-                              self->idle_ = false;
-                              if (error || got == 0) return self->Close();
-                              self->buffer_.commit(got);
-                              self->ReadHead();
-                            });
+    buffer_.shrink_to_fit();
+    idle_ = true;
+    wait_timer_.expires_after(timeout);
+    wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      beast::error_code ignored;
+      if (!error) self->stream_.socket().cancel(ignored);
+    });
+    stream_.socket().async_wait(tcp::socket::wait_read,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->wait_timer_.cancel();
+                                  self->idle_ = false;
+                                  if (error) return self->Close();
+                                  self->ReadHead();
+                                });
   }
 
   void ReadHead() {

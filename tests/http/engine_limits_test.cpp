@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,11 @@ class EngineLimits : public ::testing::Test {
       api.Use(middleware::Cors());
       RETURN_IF_ERROR(api.Handle("GET", "/test/ping", {},
                                  [](http::Context& ctx) { ctx.Data(200, "text/plain", "pong"); }));
+      // Holds its handler thread until the test lets it go.
+      RETURN_IF_ERROR(api.Handle("GET", "/test/block", {}, [](http::Context& ctx) {
+        release_->wait();
+        ctx.Data(200, "text/plain", "released");
+      }));
       RETURN_IF_ERROR(api.Handle("POST", "/test/form", {}, [](http::Context& ctx) {
         ctx.Data(200, "text/plain", ctx.FormValue("text").value_or("(none)"));
       }));
@@ -144,11 +150,13 @@ class EngineLimits : public ::testing::Test {
   static fs::path work_dir_;
   static testing_support::ServedEngine* served_;
   static int port_;
+  static std::shared_future<void>* release_;
 };
 
 fs::path EngineLimits::old_dir_;
 fs::path EngineLimits::work_dir_;
 testing_support::ServedEngine* EngineLimits::served_ = nullptr;
+std::shared_future<void>* EngineLimits::release_ = nullptr;
 int EngineLimits::port_ = 0;
 
 TEST_F(EngineLimits, ManyIdleConnectionsDoNotHoldUpOtherRequests) {
@@ -171,6 +179,34 @@ TEST_F(EngineLimits, ManyIdleConnectionsDoNotHoldUpOtherRequests) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
   }
+}
+
+TEST_F(EngineLimits, FilesAndPagesAreAnsweredWhileEveryHandlerIsBusy) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  release_ = &released;
+  // Both handler threads, and one more request waiting in the pool's queue.
+  std::vector<std::thread> blocked;
+  std::vector<std::string> answers(3);
+  for (std::string& answer : answers) {
+    blocked.emplace_back([this, &answer] {
+      httplib::Client patient("127.0.0.1", port_);
+      patient.set_read_timeout(30, 0);
+      auto res = patient.Get("/api/test/block");
+      answer = res ? res->body : "";
+    });
+  }
+  std::this_thread::sleep_for(200ms);
+  auto client = Client();
+  for (const char* path : {"/", "/login", "/upFiles/digits.txt", "/api/nothing"}) {
+    SCOPED_TRACE(path);
+    auto res = client.Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->status, 500);
+  }
+  release.set_value();
+  for (std::thread& thread : blocked) thread.join();
+  for (const std::string& answer : answers) EXPECT_EQ(answer, "released");
 }
 
 TEST_F(EngineLimits, AHeadSentTooSlowlyClosesTheConnection) {

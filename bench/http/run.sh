@@ -55,7 +55,13 @@ echo "== against nginx ($SECONDS_EACH s per run, A B A B)"
 for path in / /upFiles/avatar/16k.png /upFiles/avatar/1m.png; do
   for connections in 64 256; do
     printf '%-24s %4s conns: ' "$path" "$connections"
-    bash "$STATIC_VS_NGINX" "$BASE$path" "$connections" "$SECONDS_EACH" | tail -1
+    # The tool takes a random port for nginx, which another program may hold: try again.
+    for _ in 1 2 3; do
+      line="$(bash "$STATIC_VS_NGINX" "$BASE$path" "$connections" "$SECONDS_EACH" 2>/dev/null |
+        tail -1 || true)"
+      [[ "$line" == server:* ]] && break
+    done
+    echo "$line"
   done
 done
 

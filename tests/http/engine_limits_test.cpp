@@ -313,6 +313,19 @@ TEST_F(EngineLimits, LargeFilesAndPartsArriveWholeOnAKeptAliveConnection) {
   EXPECT_TRUE(head->body.empty());
 }
 
+TEST_F(EngineLimits, ABodyAwaitingContinueIsAskedForAndRead) {
+  RawConnection connection(port_);
+  connection.Send(
+      "POST /api/test/echo HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n"
+      "Content-Length: 5\r\nConnection: close\r\n\r\n");
+  std::string interim = connection.ReadUntil("\r\n\r\n", 1);
+  EXPECT_EQ(interim.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
+  connection.Send("hello");
+  std::string answer = interim + connection.ReadToEnd();
+  EXPECT_NE(answer.find("HTTP/1.1 200 OK\r\n"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\r\n\r\nhello"), std::string::npos) << answer;
+}
+
 TEST_F(EngineLimits, AKeptAliveConnectionAnswersPipelinedRequestsInOrder) {
   RawConnection connection(port_);
   connection.Send(

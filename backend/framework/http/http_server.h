@@ -27,7 +27,8 @@ struct ServerOptions {
   size_t worker_threads = 0;
   // Answers on one connection before it is closed (bounds how long one client keeps a slot).
   size_t keep_alive_max_count = 10000;
-  // Bound of every request body; a larger one is refused with 413 before it is read.
+  // Bound of every request body; a larger one is refused with 413 before it is read. Bodies are
+  // held whole in memory while their request is handled (uploads and imports included).
   size_t payload_max_length = size_t{256} << 20;
   // Bound of the request line and headers together; a larger head is refused with 431.
   size_t header_max_length = size_t{64} << 10;

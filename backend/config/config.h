@@ -74,6 +74,14 @@ struct PublicIpConfig {
   std::vector<std::string> echo_services = {"https://api.ipify.org", "https://ifconfig.me/ip"};
 };
 
+// Limits of the HTTP server; absent keys keep these defaults.
+struct HttpConfig {
+  int64_t max_header_bytes = 64 * 1024;         // request line and headers together (431)
+  int64_t max_body_bytes = int64_t{256} << 20;  // request body (413)
+  int64_t header_timeout_seconds = 10;          // to deliver a request's head
+  int64_t keep_alive_timeout_seconds = 30;      // a kept-alive connection with no request
+};
+
 struct Config {
   ZdsoftConfig zdsoft;
   ServerConfig server;
@@ -83,6 +91,7 @@ struct Config {
   UserConfig user;
   IpLocationConfig ip_location;
   PublicIpConfig public_ip;
+  HttpConfig http;
 };
 
 // The one loaded configuration. Set during start-up before any other code runs, read-only after.

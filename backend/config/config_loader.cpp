@@ -241,6 +241,7 @@ void DecodeConfig(Decoder& d, const YAML::Node& root, Config& c) {
   TokenConfig& t = c.token;
   PasswordConfig& p = c.user.password;
   IpLocationConfig& l = c.ip_location;
+  HttpConfig& h = c.http;
   d.Map(root, "config.Config",
         {
             {"zdsoft", section("config.ZdsoftConfig", {{"name", str(z.name)},
@@ -284,6 +285,11 @@ void DecodeConfig(Decoder& d, const YAML::Node& root, Config& c) {
                                                  {"ipapiUrl", str(l.ipapi_url)}})},
             {"publicIp", section("config.PublicIpConfig",
                                  {{"echoServices", texts(c.public_ip.echo_services)}})},
+            {"http", section("config.HttpConfig",
+                             {{"maxHeaderBytes", num(h.max_header_bytes)},
+                              {"maxBodyBytes", num(h.max_body_bytes)},
+                              {"headerTimeoutSeconds", num(h.header_timeout_seconds)},
+                              {"keepAliveTimeoutSeconds", num(h.keep_alive_timeout_seconds)}})},
         });
 }
 

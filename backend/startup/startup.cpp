@@ -15,6 +15,7 @@
 #include "framework/dal/dal.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/local_servers.h"
+#include "framework/http/http_server.h"
 #include "framework/log/log.h"
 #include "platform/open_url.h"
 #include "platform/signals.h"
@@ -83,6 +84,8 @@ int RunServer() {
   ApplyIpLocationSettings(config);
 
   platform::IgnoreSigpipe();
+  // Every connection and every file being sent holds a descriptor.
+  http::RaiseOpenFileLimit();
   platform::StartSignalWaiter([](int) {
     ShutdownApp();
     EndProcess(0);

@@ -1,5 +1,7 @@
 #include "framework/http/context.h"
 
+#include <unistd.h>
+
 #include <iterator>
 
 namespace http {
@@ -71,6 +73,7 @@ void Context::Next() {
 }
 
 void Context::Data(int status, const std::string& content_type, std::string body) {
+  if (direct_) *direct_ = {};
   response_.status = status;
   response_.set_content(std::move(body), content_type.c_str());
   written_ = true;
@@ -79,12 +82,46 @@ void Context::Data(int status, const std::string& content_type, std::string body
 void Context::DataFromProvider(int status, const std::string& content_type, size_t length,
                                httplib::ContentProvider provider,
                                httplib::ContentProviderResourceReleaser releaser) {
+  if (direct_) *direct_ = {};
   response_.status = status;
   response_.body.clear();
   // The library appends its Content-Type instead of replacing it.
   response_.headers.erase("Content-Type");
   response_.set_content_provider(length, content_type, std::move(provider), std::move(releaser));
   written_ = true;
+}
+
+void Context::DataFromMemory(int status, const std::string& content_type, std::string_view bytes) {
+  DataFromProvider(status, content_type, bytes.size(),
+                   [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                     return sink.write(bytes.data() + offset, length);
+                   });
+  if (direct_) {
+    *direct_ = {};
+    direct_->memory = bytes.data();
+    direct_->length = bytes.size();
+  }
+}
+
+void Context::DataFromFile(int status, const std::string& content_type,
+                           std::shared_ptr<const void> owner, int fd, uint64_t offset,
+                           size_t length) {
+  DataFromProvider(status, content_type, length,
+                   [owner, fd, offset](size_t at, size_t length, httplib::DataSink& sink) {
+                     char buffer[64 * 1024];
+                     size_t want = length < sizeof(buffer) ? length : sizeof(buffer);
+                     ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(offset + at));
+                     // A file cut short while sent ends the connection, never hangs it.
+                     if (got <= 0) return false;
+                     return sink.write(buffer, static_cast<size_t>(got));
+                   });
+  if (direct_) {
+    *direct_ = {};
+    direct_->owner = std::move(owner);
+    direct_->fd = fd;
+    direct_->offset = offset;
+    direct_->length = length;
+  }
 }
 
 void Context::AbortWithStatus(int status) {

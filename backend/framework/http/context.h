@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,17 @@ namespace http {
 class Context;
 using Handler = std::function<void(Context&)>;
 using HandlerChain = std::vector<Handler>;
+
+// An answer body that the server sends without a copy through a provider: bytes that outlive the
+// answer, or a byte range of an open file (sent with sendfile). It counts only while the answer
+// still carries the provider set beside it, so a later step that rewrites the answer drops it.
+struct DirectBody {
+  std::shared_ptr<const void> owner;  // keeps the file or the bytes alive while they are sent
+  const char* memory = nullptr;
+  int fd = -1;
+  uint64_t offset = 0;
+  size_t length = 0;
+};
 
 class Context {
  public:
@@ -75,6 +87,14 @@ class Context {
   void DataFromProvider(int status, const std::string& content_type, size_t length,
                         httplib::ContentProvider provider,
                         httplib::ContentProviderResourceReleaser releaser = nullptr);
+  // The whole of bytes, which must outlive the answer (built-in files).
+  void DataFromMemory(int status, const std::string& content_type, std::string_view bytes);
+  // length bytes of the open file fd from offset; owner keeps fd open while they are sent.
+  void DataFromFile(int status, const std::string& content_type, std::shared_ptr<const void> owner,
+                    int fd, uint64_t offset, size_t length);
+  // Where DataFromMemory and DataFromFile leave the body for the server; without one they
+  // answer through the provider alone.
+  void SetDirectBody(DirectBody* slot) { direct_ = slot; }
   // Sets the status without writing the answer (an empty body unless a later step writes).
   void Status(int status) { response_.status = status; }
   // Writes the status alone as the answer and stops every later step.
@@ -91,6 +111,7 @@ class Context {
   std::vector<std::pair<std::string, std::string>> params_;
   mutable std::optional<std::multimap<std::string, std::string>> query_;
   std::map<std::string, std::any> values_;
+  DirectBody* direct_ = nullptr;
   const HandlerChain* chain_ = nullptr;
   int index_ = -1;
   bool aborted_ = false;

@@ -80,17 +80,6 @@ std::string ListenError(const std::string& host, int port, int error) {
 
 }  // namespace
 
-// The library's server, which leaves a socket that was bound but never served open.
-class Engine::Server : public httplib::Server {
- public:
-  ~Server() override {
-    if (!is_running()) {
-      socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-      if (sock != INVALID_SOCKET) ::close(sock);
-    }
-  }
-};
-
 common::Status SetRunMode(std::string_view mode) {
   if (mode.empty() || mode == "debug") {
     run_mode = RunMode::kDebug;
@@ -131,50 +120,23 @@ common::Status RouteGroup::Handle(std::string_view method, std::string_view path
   return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain));
 }
 
-Engine::Engine(EngineOptions options) : server_(std::make_unique<Server>()) {
-  size_t workers = options.worker_threads;
-  if (workers == 0)
-    workers = std::max<size_t>(64, 16 * std::max(1u, std::thread::hardware_concurrency()));
-  server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  server_->set_keep_alive_max_count(options.keep_alive_max_count);
-  server_->set_payload_max_length(options.payload_max_length);
-  // Every answer, the library's own refusals included: a browser must never guess a type (and
-  // run an uploaded file as script) where the answer names another.
-  server_->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-  // Headers and body go out in separate writes; without this the body waits for the peer's
-  // delayed acknowledgement.
-  server_->set_tcp_nodelay(true);
-  // The library's default shares the port with any other socket of the same user
-  // (SO_REUSEPORT), so a second server would start on a port in use instead of failing.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    int domain = 0;
-    socklen_t length = sizeof(domain);
-    if (getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 && domain == AF_INET6) {
-      int no = 0;
-      setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
-    }
-  });
-
-  auto entry = [this](const httplib::Request& request, httplib::Response& response) {
-    Dispatch(request, response);
-  };
-  const std::string any = ".*";
-  server_->Get(any, entry);  // GET and HEAD
-  server_->Post(any, entry);
-  server_->Put(any, entry);
-  server_->Patch(any, entry);
-  server_->Delete(any, entry);
-  server_->Options(any, entry);
-  // Only reached when a failure escapes a chain that has no recovery step.
-  server_->set_exception_handler(
-      [](const httplib::Request& request, httplib::Response& response, std::exception_ptr failure) {
-        logging::Line("[Recovery] 请求处理异常: " + CurrentExceptionText(failure) + "\n  " +
-                      request.method + " " + request.target);
-        ResetToServerError(response);
-      });
-}
+Engine::Engine(EngineOptions options)
+    : server_(std::make_unique<HttpServer>(
+          std::move(options),
+          [this](httplib::Request& request, httplib::Response& response, DirectBody& direct) {
+            // Only reached when a failure escapes a chain that has no recovery step.
+            try {
+              Dispatch(request, response, direct);
+            } catch (...) {
+              logging::Line(
+                  "[Recovery] 请求处理异常: " + CurrentExceptionText(std::current_exception()) +
+                  "\n  " + request.method + " " + request.target);
+              ResetToServerError(response);
+            }
+          },
+          [this](const httplib::Request& request) {
+            return IsQuick(request.method, request.path);
+          })) {}
 
 Engine::~Engine() { Stop(); }
 
@@ -189,20 +151,29 @@ common::Status Engine::Handle(std::string_view method, std::string_view path,
   return AddRoute(method, path, std::move(full));
 }
 
+common::Status Engine::HandleQuick(std::string_view method, std::string_view path,
+                                   const HandlerChain& chain) {
+  HandlerChain full = steps_;
+  full.insert(full.end(), chain.begin(), chain.end());
+  return router_.AddQuick(method, path, std::move(full));
+}
+
+bool Engine::IsQuick(std::string_view method, std::string_view path) const {
+  auto match = router_.Find(method, path);
+  return !match || match->quick;
+}
+
 common::Status Engine::AddRoute(std::string_view method, std::string_view path,
                                 HandlerChain full_chain) {
   return router_.Add(method, path, std::move(full_chain));
 }
 
-void Engine::Dispatch(const httplib::Request& request, httplib::Response& response) const {
-  // The library hands its own, non-const request object to the handler; two of its fields are
-  // taken over here. Byte ranges are answered by our file sender alone (the library would cut
-  // every answer, JSON included), and answers are never compressed.
-  auto& owned = const_cast<httplib::Request&>(request);
-  owned.ranges.clear();
-  UnmapIpv4Peer(owned);
+void Engine::Dispatch(httplib::Request& request, httplib::Response& response,
+                      DirectBody& direct) const {
+  UnmapIpv4Peer(request);
 
   Context ctx(request, response);
+  ctx.SetDirectBody(&direct);
   if (auto match = router_.Find(request.method, request.path)) {
     ctx.SetParams(std::move(match->params));
     ctx.SetChain(match->chain);
@@ -213,15 +184,11 @@ void Engine::Dispatch(const httplib::Request& request, httplib::Response& respon
     ctx.Next();
     if (!ctx.Written() && response.status == 404) ctx.Data(404, "text/plain", "404 page not found");
   }
-  owned.headers.erase("Accept-Encoding");
 }
 
 common::Status Engine::Listen(const std::string& host, int port) {
   if (listening_) return common::MakeError("已在监听");
-  auto bind = [&](const std::string& h) {
-    errno = 0;
-    return server_->bind_to_port(h, port) ? 0 : (errno ? errno : EADDRNOTAVAIL);
-  };
+  auto bind = [&](const std::string& h) { return server_->Bind(h, port); };
   int error = 0;
   if (host.empty()) {
     // "::" also takes IPv4 peers; hosts without IPv6 fall back to IPv4 alone.
@@ -238,7 +205,7 @@ common::Status Engine::Listen(const std::string& host, int port) {
 common::Result<int> Engine::ListenOnFreePort(const std::string& host) {
   if (listening_) return common::MakeError("已在监听");
   errno = 0;
-  int port = server_->bind_to_any_port(host);
+  int port = server_->BindToAnyPort(host);
   if (port <= 0) return common::MakeError(ListenError(host, 0, errno));
   listening_ = true;
   return port;
@@ -246,12 +213,12 @@ common::Result<int> Engine::ListenOnFreePort(const std::string& host) {
 
 common::Status Engine::Serve() {
   if (!listening_) return common::MakeError("尚未监听端口");
-  if (!server_->listen_after_bind()) return common::MakeError("接受连接失败");
+  if (!server_->Serve()) return common::MakeError("接受连接失败");
   return common::Ok();
 }
 
-void Engine::Stop() { server_->stop(); }
+void Engine::Stop() { server_->Stop(); }
 
-bool Engine::IsRunning() const { return server_->is_running(); }
+bool Engine::IsRunning() const { return server_->IsRunning(); }
 
 }  // namespace http

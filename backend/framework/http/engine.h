@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP engine: cpp-httplib's sockets and worker pool with one catch-all entry that runs our
-// step chain.
+// The HTTP engine: our step chain and router over the server of http_server.h, which reads
+// requests and writes answers on a few I/O threads and runs the chain on a bounded handler pool.
 //
 // Every request runs the engine's steps (Use) followed, when the router knows the method and path,
 // by the steps and handler of that route. A route's chain is fixed when the route is added: the
@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "framework/http/context.h"
+#include "framework/http/http_server.h"
 #include "framework/http/router.h"
 #include "platform/result.h"
 
@@ -42,15 +43,8 @@ RunMode CurrentRunMode();
 // on the console. An answer already written by the failing step stays as it was.
 Handler Recovery();
 
-struct EngineOptions {
-  // Workers of the pool; each serves one connection at a time and may block on the database.
-  // 0 gives max(64, 16 x cores).
-  size_t worker_threads = 0;
-  size_t keep_alive_max_count = 10000;
-  // Bound of every request body. Uploads and workbook imports arrive whole in memory through
-  // the library's multipart reader, so the bound is generous.
-  size_t payload_max_length = size_t{256} << 20;
-};
+// Threads, limits and timeouts of the server (http_server.h).
+using EngineOptions = ServerOptions;
 
 class Engine;
 
@@ -95,6 +89,14 @@ class Engine {
   common::Status Handle(std::string_view method, std::string_view path, const HandlerChain& chain);
   // Adds a route whose chain is taken as it is (the group and engine steps already in it).
   common::Status AddRoute(std::string_view method, std::string_view path, HandlerChain full_chain);
+  // Handle for a route whose own steps never block (files from disk, no database): it runs on
+  // the I/O thread that read the request, sparing the hand-over to the handler pool. Requests
+  // that match no route run only the engine's steps, which never block either, and are run the
+  // same way.
+  common::Status HandleQuick(std::string_view method, std::string_view path,
+                             const HandlerChain& chain);
+  // True when the request for method and path is run on the I/O thread.
+  bool IsQuick(std::string_view method, std::string_view path) const;
 
   const Router& router() const { return router_; }
 
@@ -110,11 +112,9 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  class Server;
+  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct) const;
 
-  void Dispatch(const httplib::Request& request, httplib::Response& response) const;
-
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<HttpServer> server_;
   HandlerChain steps_;
   Router router_;
   bool listening_ = false;

@@ -46,6 +46,16 @@ Router::Router() = default;
 Router::~Router() = default;
 
 common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain) {
+  return Add(method, pattern, std::move(chain), false);
+}
+
+common::Status Router::AddQuick(std::string_view method, std::string_view pattern,
+                                HandlerChain chain) {
+  return Add(method, pattern, std::move(chain), true);
+}
+
+common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain,
+                           bool quick) {
   std::string what = std::string(method) + " " + std::string(pattern);
   auto segments = SplitPath(pattern);
   if (!segments || method.empty()) return common::MakeError("路由格式错误: " + what);
@@ -62,6 +72,7 @@ common::Status Router::Add(std::string_view method, std::string_view pattern, Ha
       if (node->rest) return common::MakeError("路由重复: " + what);
       node->rest = std::move(chain);
       node->rest_name = std::string(name);
+      if (quick) quick_.insert(&*node->rest);
       routes_.push_back({std::string(method), std::string(pattern)});
       return common::Ok();
     }
@@ -84,6 +95,7 @@ common::Status Router::Add(std::string_view method, std::string_view pattern, Ha
   }
   if (node->chain) return common::MakeError("路由重复: " + what);
   node->chain = std::move(chain);
+  if (quick) quick_.insert(&*node->chain);
   routes_.push_back({std::string(method), std::string(pattern)});
   return common::Ok();
 }
@@ -120,6 +132,7 @@ std::optional<Router::Match> Router::Find(std::string_view method, std::string_v
   Match match;
   match.chain = MatchFrom(*tree->second, *segments, 0, match.params);
   if (!match.chain) return std::nullopt;
+  match.quick = quick_.count(match.chain) > 0;
   return match;
 }
 

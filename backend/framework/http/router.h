@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,8 @@ class Router {
   struct Match {
     const HandlerChain* chain = nullptr;
     std::vector<std::pair<std::string, std::string>> params;
+    // The route was added as quick: its chain never blocks (no database, no network).
+    bool quick = false;
   };
   struct Route {
     std::string method;
@@ -45,6 +48,8 @@ class Router {
   // Fails for a malformed pattern, a method and pattern already present, or a parameter whose name
   // differs from another parameter at the same place.
   common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain);
+  // The same for a route whose chain never blocks, which the server may run on an I/O thread.
+  common::Status AddQuick(std::string_view method, std::string_view pattern, HandlerChain chain);
   // The route for a request, or nothing (which callers answer as not found).
   std::optional<Match> Find(std::string_view method, std::string_view path) const;
   // Every route in the order of addition.
@@ -52,8 +57,12 @@ class Router {
 
  private:
   struct Node;
+  common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain,
+                     bool quick);
+
   std::map<std::string, std::unique_ptr<Node>, std::less<>> trees_;
   std::vector<Route> routes_;
+  std::set<const HandlerChain*> quick_;
 };
 
 }  // namespace http

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -179,16 +180,8 @@ std::string ChooseContentType(const Context& ctx, const fs::path& file, int fd) 
 
 void SendPart(Context& ctx, int status, const std::string& content_type,
               std::shared_ptr<OpenFile> file, uint64_t start, uint64_t length) {
-  ctx.DataFromProvider(status, content_type, static_cast<size_t>(length),
-                       [file, start](size_t offset, size_t length, httplib::DataSink& sink) {
-                         char buffer[64 * 1024];
-                         size_t want = length < sizeof(buffer) ? length : sizeof(buffer);
-                         ssize_t got =
-                             ::pread(file->fd(), buffer, want, static_cast<off_t>(start + offset));
-                         // A file cut short while sent ends the connection, never hangs it.
-                         if (got <= 0) return false;
-                         return sink.write(buffer, static_cast<size_t>(got));
-                       });
+  int fd = file->fd();
+  ctx.DataFromFile(status, content_type, std::move(file), fd, start, static_cast<size_t>(length));
 }
 
 struct Opened {
@@ -313,10 +306,13 @@ bool IsOpenFileInsideBackupFolder(int fd, const fs::path& file) {
   if (!target) return false;
   char link[64];
   std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-  std::error_code error;
-  fs::path real = fs::read_symlink(link, error);
-  if (error || real.is_relative()) return IsInsideFolder(file, BackupFolder());
-  return HasAncestor(real.parent_path(), *target, CanonicalBackupPath(*target));
+  // readlink itself, not std::filesystem's, which stats the link first on every request.
+  char real[PATH_MAX];
+  ssize_t length = ::readlink(link, real, sizeof(real));
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof(real)) || real[0] != '/')
+    return IsInsideFolder(file, BackupFolder());
+  return HasAncestor(fs::path(std::string(real, static_cast<size_t>(length))).parent_path(),
+                     *target, CanonicalBackupPath(*target));
 }
 
 void NotFound(Context& ctx) { ctx.AbortWithStatus(404); }
@@ -417,7 +413,7 @@ common::Status AddStaticFolders(Engine& engine, std::string_view up_files_path,
     for (const StaticValue* value : {&*up_files, &*temp_pic}) {
       std::string pattern = base + value->prefix + "/*filepath";
       for (const char* method : {"GET", "HEAD"})
-        RETURN_IF_ERROR(engine.Handle(method, pattern, {StaticFolderHandler(value->folder)}));
+        RETURN_IF_ERROR(engine.HandleQuick(method, pattern, {StaticFolderHandler(value->folder)}));
     }
   }
   return common::Ok();

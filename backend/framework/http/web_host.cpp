@@ -13,10 +13,7 @@ constexpr std::string_view kEntryPage = "index.html";
 
 // The file bytes live as long as the program, so they are handed out without a copy.
 void SendBuiltIn(Context& ctx, const std::string& content_type, std::string_view bytes) {
-  ctx.DataFromProvider(200, content_type, bytes.size(),
-                       [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-                         return sink.write(bytes.data() + offset, length);
-                       });
+  ctx.DataFromMemory(200, content_type, bytes);
 }
 
 }  // namespace

@@ -1,0 +1,570 @@
+#include "framework/http/http_server.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/http/context.h"
+#include "framework/http/multipart.h"
+#include "framework/log/log.h"
+
+namespace http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr size_t kSendChunk = 256 * 1024;
+// File parts up to this size are read and sent in one write with the head; larger ones go from
+// the page cache to the socket with sendfile.
+constexpr size_t kInlineFilePart = 64 * 1024;
+
+size_t DefaultWorkers() {
+  return std::max<size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
+}
+
+size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The request as the handler sees it, taken from the parsed message.
+void FillRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer,
+                 httplib::Request& request) {
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  std::string_view target = request.target;
+  size_t query = target.find('?');
+  request.path = UrlDecode(target.substr(0, query), false);
+  if (query != std::string_view::npos) {
+    for (auto& [key, value] : ParseQueryText(target.substr(query + 1)))
+      request.params.emplace(key, value);
+  }
+  for (const auto& field : message)
+    request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+  request.body = std::move(message.body());
+  std::string address = peer.address().to_string();
+  if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
+    address = "::ffff:" + peer.address().to_v6().to_v4().to_string();
+  request.remote_addr = std::move(address);
+  request.remote_port = peer.port();
+}
+
+std::string StatusLine(int status) {
+  std::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(status));
+  if (reason == "<unknown-status>") reason = "Unknown";
+  return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
+}
+
+// A whole answer without body for a request that can't be served; the connection closes.
+// Every answer, the server's own refusals included: a browser must never guess a type (and run
+// an uploaded file as script) where the answer names another.
+constexpr std::string_view kNoSniff = "X-Content-Type-Options: nosniff\r\n";
+
+std::string RefusalAnswer(int status) {
+  return StatusLine(status) + std::string(kNoSniff) +
+         "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+// 4xx or 5xx for a request the parser refused; 0 when the connection is just closed (peer gone,
+// timed out, stopped).
+int RefusalStatus(const beast::error_code& error) {
+  if (error == bhttp::error::header_limit) return 431;
+  if (error == bhttp::error::body_limit) return 413;
+  if (error == bhttp::error::bad_version) return 505;
+  if (error.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+      error != bhttp::error::end_of_stream && error != bhttp::error::partial_message)
+    return 400;
+  return 0;
+}
+
+}  // namespace
+
+class HttpServer::Impl {
+ public:
+  Impl(ServerOptions options, RequestHandler handler, QuickCheck quick)
+      : options_(Normalized(options)),
+        handler_(std::move(handler)),
+        quick_(std::move(quick)),
+        contexts_(MakeContexts(options_.io_threads)),
+        acceptor_(*contexts_.front()),
+        pool_(options_.worker_threads) {}
+
+  ~Impl() {
+    Stop();
+    pool_.join();
+  }
+
+  int Bind(const std::string& host, int port);
+  int BindToAnyPort(const std::string& host);
+  bool Serve();
+  void Stop();
+  bool IsRunning() const { return running_.load(); }
+
+ private:
+  class Session;
+
+  static ServerOptions Normalized(ServerOptions options) {
+    if (options.worker_threads == 0) options.worker_threads = DefaultWorkers();
+    if (options.io_threads == 0) options.io_threads = DefaultIoThreads();
+    return options;
+  }
+
+  // One context per I/O thread: each connection stays on one thread, and the threads share no
+  // queue (one shared context makes them contend for its lock on every operation).
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (size_t i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+  asio::io_context& NextContext() { return *contexts_[next_context_++ % contexts_.size()]; }
+
+  void Accept();
+  void Register(const std::shared_ptr<Session>& session);
+  void Unregister(Session* session);
+
+  const ServerOptions options_;
+  const RequestHandler handler_;
+  const QuickCheck quick_;
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+  size_t next_context_ = 0;
+  tcp::acceptor acceptor_;
+  asio::thread_pool pool_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::mutex sessions_mutex_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+};
+
+// One connection: wait for a request, read its head and body, hand it to the pool, write the
+// answer, and again while the connection is kept alive.
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(Impl& server, tcp::socket socket)
+      : server_(server), stream_(std::move(socket)), wait_timer_(stream_.get_executor()) {}
+  ~Session() { server_.Unregister(this); }
+
+  void Start() {
+    beast::error_code ignored;
+    peer_ = stream_.socket().remote_endpoint(ignored);
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    // sendfile on the socket must never block the I/O thread.
+    stream_.socket().native_non_blocking(true, ignored);
+    WaitForRequest(server_.options_.header_timeout);
+  }
+
+  // Closes a connection that sits between requests; one busy with a request closes after it.
+  void StopWhenIdle() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      if (self->idle_) self->stream_.socket().cancel(ignored);
+    });
+  }
+
+ private:
+  const ServerOptions& options() const { return server_.options_; }
+
+  // Waits for the first byte of a request without a buffer, so an idle connection holds
+  // nothing but its socket.
+  void WaitForRequest(std::chrono::milliseconds timeout) {
+    if (server_.stopping_) return Close();
+    if (buffer_.size() > 0) return ReadHead();
+    buffer_.shrink_to_fit();
+    idle_ = true;
+    wait_timer_.expires_after(timeout);
+    wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      beast::error_code ignored;
+      if (!error) self->stream_.socket().cancel(ignored);
+    });
+    stream_.socket().async_wait(tcp::socket::wait_read,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->wait_timer_.cancel();
+                                  self->idle_ = false;
+                                  if (error) return self->Close();
+                                  self->ReadHead();
+                                });
+  }
+
+  void ReadHead() {
+    idle_ = false;
+    parser_.emplace();
+    parser_->header_limit(static_cast<uint32_t>(options().header_max_length));
+    parser_->body_limit(options().payload_max_length);
+    stream_.expires_after(options().header_timeout);
+    bhttp::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, size_t) { self->OnHead(error); });
+  }
+
+  void OnHead(const beast::error_code& error) {
+    if (error) return Refuse(error);
+    const auto& message = parser_->get();
+    if (message.version() != 10 && message.version() != 11) return Refuse(505);
+    if (!parser_->is_done() &&
+        bhttp::token_list(message[bhttp::field::expect]).exists("100-continue")) {
+      continue_answer_ = "HTTP/1.1 100 Continue\r\n\r\n";
+      stream_.expires_after(options().io_timeout);
+      return asio::async_write(stream_, asio::buffer(continue_answer_),
+                               [self = shared_from_this()](beast::error_code error, size_t) {
+                                 if (error) return self->Close();
+                                 self->ReadBody();
+                               });
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    if (parser_->is_done()) return Handle();
+    stream_.expires_after(options().io_timeout);
+    bhttp::async_read_some(stream_, buffer_, *parser_,
+                           [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (error) return self->Refuse(error);
+                             self->ReadBody();
+                           });
+  }
+
+  // Runs the handler on the pool; the answer is written back on this connection's strand.
+  void Handle() {
+    stream_.expires_never();
+    ++answered_;
+    keep_alive_ = parser_->get().keep_alive() && answered_ < options().keep_alive_max_count;
+    request_ = std::make_unique<httplib::Request>();
+    response_ = std::make_unique<httplib::Response>();
+    FillRequest(parser_->release(), peer_, *request_);
+    parser_.reset();
+    if (server_.quick_ && server_.quick_(*request_)) {
+      RunHandler();
+      return WriteAnswer();
+    }
+    asio::post(server_.pool_,
+               [self = shared_from_this(), work = asio::make_work_guard(stream_.get_executor())] {
+                 self->RunHandler();
+                 asio::dispatch(self->stream_.get_executor(), [self] { self->WriteAnswer(); });
+               });
+  }
+
+  void RunHandler() {
+    if (auto boundary = MultipartBoundary(request_->get_header_value("Content-Type"))) {
+      if (!ParseMultipart(request_->body, *boundary, request_->files)) {
+        response_->status = 400;
+        return;
+      }
+    }
+    try {
+      server_.handler_(*request_, *response_, direct_);
+    } catch (...) {
+      logging::Line("[Recovery] 请求处理异常\n  " + request_->method + " " + request_->target);
+      response_ = std::make_unique<httplib::Response>();
+      response_->status = 500;
+    }
+    // A body rewritten after it was set is no longer the direct one.
+    if (!response_->content_provider_ || response_->content_length_ != direct_.length) direct_ = {};
+  }
+
+  void WriteAnswer() {
+    httplib::Response& response = *response_;
+    if (response.status < 0) response.status = 200;
+    if (server_.stopping_) keep_alive_ = false;
+    const bool has_provider = static_cast<bool>(response.content_provider_);
+    const size_t length = has_provider ? response.content_length_ : response.body.size();
+    if (!response.has_header("Content-Type") && length > 0)
+      response.set_header("Content-Type", "text/plain");
+    head_ = StatusLine(response.status);
+    if (!response.has_header("X-Content-Type-Options")) head_ += kNoSniff;
+    for (const auto& [name, value] : response.headers) {
+      if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
+          strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||
+          strcasecmp(name.c_str(), "Connection") == 0)
+        continue;
+      head_ += name + ": " + value + "\r\n";
+    }
+    if (response.status != 204 && response.status >= 200)
+      head_ += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (!keep_alive_) {
+      head_ += "Connection: close\r\n";
+    } else if (request_->version == "HTTP/1.0") {
+      head_ += "Connection: keep-alive\r\n";
+    }
+    head_ += "\r\n";
+    const bool send_body = request_->method != "HEAD" && response.status != 204 &&
+                           response.status != 304 && length > 0;
+    sent_ = 0;
+    total_ = send_body ? length : 0;
+    if (!send_body || !has_provider) {
+      std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
+      if (send_body) buffers.push_back(asio::buffer(response.body));
+      sent_ = total_;
+      return Send(buffers);
+    }
+    if (direct_.memory) {
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(direct_.memory, direct_.length)});
+    }
+    if (direct_.fd >= 0 && total_ <= kInlineFilePart) {
+      if (!ReadFilePart()) return Close();
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(chunk_)});
+    }
+    if (direct_.fd >= 0) {
+      file_sending_ = true;
+      return Send({asio::buffer(head_)});
+    }
+    if (!FillChunk()) return Close();
+    Send({asio::buffer(head_), asio::buffer(chunk_)});
+  }
+
+  // The whole of a small file part, read into chunk_.
+  bool ReadFilePart() {
+    chunk_.resize(total_);
+    size_t got = 0;
+    while (got < total_) {
+      ssize_t n = ::pread(direct_.fd, chunk_.data() + got, total_ - got,
+                          static_cast<off_t>(direct_.offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // cut short while sent: the connection ends
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Hands the file part to the kernel; waits whenever the socket's buffer is full.
+  void SendFileBody() {
+    int socket = stream_.socket().native_handle();
+    while (sent_ < total_) {
+      off_t offset = static_cast<off_t>(direct_.offset + sent_);
+      ssize_t n = ::sendfile(socket, direct_.fd, &offset, total_ - sent_);
+      if (n > 0) {
+        sent_ += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WaitUntilWritable();
+      return Close();  // the file was cut short, or the peer went away
+    }
+    file_sending_ = false;
+    OnSent();
+  }
+
+  void WaitUntilWritable() {
+    wait_timer_.expires_after(options().io_timeout);
+    wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      beast::error_code ignored;
+      if (!error) self->stream_.socket().cancel(ignored);
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->wait_timer_.cancel();
+                                  if (error) return self->Close();
+                                  self->SendFileBody();
+                                });
+  }
+
+  // The next piece of a provided body; false when the provider fails or gives nothing.
+  bool FillChunk() {
+    chunk_.clear();
+    httplib::DataSink sink;
+    sink.write = [this](const char* data, size_t size) {
+      chunk_.append(data, size);
+      return true;
+    };
+    sink.is_writable = [] { return true; };
+    sink.done = [] {};
+    size_t want = std::min(total_ - sent_, kSendChunk);
+    if (!response_->content_provider_(sent_, want, sink) || chunk_.empty()) return false;
+    if (chunk_.size() > total_ - sent_) chunk_.resize(total_ - sent_);
+    sent_ += chunk_.size();
+    return true;
+  }
+
+  void Send(const std::vector<asio::const_buffer>& buffers) {
+    stream_.expires_after(options().io_timeout);
+    asio::async_write(stream_, buffers,
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                        if (error) return self->Close();
+                        self->OnSent();
+                      });
+  }
+
+  void OnSent() {
+    if (file_sending_) return SendFileBody();
+    if (sent_ < total_) {
+      if (!FillChunk()) return Close();
+      return Send({asio::buffer(chunk_)});
+    }
+    response_->content_provider_success_ = true;
+    direct_ = {};
+    response_.reset();
+    request_.reset();
+    head_.clear();
+    chunk_.clear();
+    chunk_.shrink_to_fit();
+    if (!keep_alive_) return Close();
+    WaitForRequest(options().keep_alive_timeout);
+  }
+
+  void Refuse(const beast::error_code& error) { Refuse(RefusalStatus(error)); }
+
+  void Refuse(int status) {
+    if (status == 0) return Close();
+    head_ = RefusalAnswer(status);
+    stream_.expires_after(options().io_timeout);
+    asio::async_write(stream_, asio::buffer(head_),
+                      [self = shared_from_this()](beast::error_code, size_t) { self->Close(); });
+  }
+
+  void Close() {
+    idle_ = false;
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.close();
+  }
+
+  Impl& server_;
+  beast::tcp_stream stream_;
+  asio::steady_timer wait_timer_;
+  beast::flat_buffer buffer_;
+  tcp::endpoint peer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::unique_ptr<httplib::Request> request_;
+  std::unique_ptr<httplib::Response> response_;
+  DirectBody direct_;
+  bool file_sending_ = false;
+  std::string continue_answer_;
+  std::string head_;
+  std::string chunk_;
+  size_t sent_ = 0;
+  size_t total_ = 0;
+  size_t answered_ = 0;
+  bool keep_alive_ = false;
+  bool idle_ = false;
+};
+
+int HttpServer::Impl::Bind(const std::string& host, int port) {
+  beast::error_code error;
+  auto address = asio::ip::make_address(host == "" ? "::" : host, error);
+  if (error) {
+    tcp::resolver resolver(*contexts_.front());
+    auto results = resolver.resolve(host, "", error);
+    if (error || results.empty()) return EADDRNOTAVAIL;
+    address = results.begin()->endpoint().address();
+  }
+  tcp::endpoint endpoint(address, static_cast<uint16_t>(port));
+  tcp::acceptor acceptor(*contexts_.front());
+  if (acceptor.open(endpoint.protocol(), error)) return error.value();
+  acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(false), error);
+  if (acceptor.bind(endpoint, error)) return error.value();
+  if (acceptor.listen(asio::socket_base::max_listen_connections, error)) return error.value();
+  acceptor_ = std::move(acceptor);
+  return 0;
+}
+
+int HttpServer::Impl::BindToAnyPort(const std::string& host) {
+  int error = Bind(host, 0);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  beast::error_code ignored;
+  return acceptor_.local_endpoint(ignored).port();
+}
+
+void HttpServer::Impl::Accept() {
+  acceptor_.async_accept(NextContext(), [this](beast::error_code error, tcp::socket socket) {
+    if (!acceptor_.is_open() || stopping_) return;
+    if (error) {
+      // Out of descriptors: try again shortly instead of spinning.
+      auto timer =
+          std::make_shared<asio::steady_timer>(*contexts_.front(), std::chrono::milliseconds(50));
+      timer->async_wait([this, timer](beast::error_code) {
+        if (!stopping_) Accept();
+      });
+      return;
+    }
+    auto session = std::make_shared<Session>(*this, std::move(socket));
+    Register(session);
+    session->Start();
+    Accept();
+  });
+}
+
+void HttpServer::Impl::Register(const std::shared_ptr<Session>& session) {
+  std::lock_guard lock(sessions_mutex_);
+  sessions_.emplace(session.get(), session);
+}
+
+void HttpServer::Impl::Unregister(Session* session) {
+  std::lock_guard lock(sessions_mutex_);
+  sessions_.erase(session);
+}
+
+bool HttpServer::Impl::Serve() {
+  if (!acceptor_.is_open()) return false;
+  if (stopping_) return true;
+  // A peer that has gone makes sendfile raise SIGPIPE, which would end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  running_ = true;
+  Accept();
+  // Contexts without connections must keep running until Stop.
+  for (auto& context : contexts_) guards_.push_back(asio::make_work_guard(*context));
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < contexts_.size(); ++i)
+    threads.emplace_back([this, i] { contexts_[i]->run(); });
+  contexts_.front()->run();
+  for (std::thread& thread : threads) thread.join();
+  running_ = false;
+  return true;
+}
+
+void HttpServer::Impl::Stop() {
+  if (stopping_.exchange(true)) return;
+  running_ = false;
+  asio::post(*contexts_.front(), [this] {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    for (auto& guard : guards_) guard.reset();
+    std::vector<std::shared_ptr<Session>> open;
+    {
+      std::lock_guard lock(sessions_mutex_);
+      for (auto& [key, weak] : sessions_)
+        if (auto session = weak.lock()) open.push_back(std::move(session));
+    }
+    for (auto& session : open) session->StopWhenIdle();
+  });
+}
+
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, QuickCheck quick)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(quick))) {}
+HttpServer::~HttpServer() = default;
+int HttpServer::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
+int HttpServer::BindToAnyPort(const std::string& host) { return impl_->BindToAnyPort(host); }
+bool HttpServer::Serve() { return impl_->Serve(); }
+void HttpServer::Stop() { impl_->Stop(); }
+bool HttpServer::IsRunning() const { return impl_->IsRunning(); }
+
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace http

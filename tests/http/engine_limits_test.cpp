@@ -20,7 +20,7 @@
 
 #include "app/middleware/cors.h"
 #include "framework/http/server.h"
-#include "support/served_engine.h"
+#include "support/engine_test_support.h"
 
 namespace {
 
@@ -127,9 +127,8 @@ class EngineLimits : public ::testing::Test {
       return api.Handle("POST", "/test/echo", {},
                         [](http::Context& ctx) { ctx.Data(200, "text/plain", ctx.Body()); });
     };
-    auto served = testing_support::ServedEngine::Start(setup);
-    ASSERT_TRUE(served.ok()) << served.error();
-    served_ = std::move(*served).release();
+    served_ = testing_support::ServedEngine::Start(setup).release();
+    ASSERT_NE(served_, nullptr);
     port_ = served_->port();
   }
 

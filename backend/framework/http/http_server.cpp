@@ -12,6 +12,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -83,12 +84,24 @@ std::string RefusalAnswer(int status) {
          "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
+// Whether the request line at the start of text is "method SP target SP HTTP/d.d".
+bool RequestLineHasVersionForm(std::string_view text) {
+  std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+  const size_t first = line.find(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  std::string_view version = line.substr(second + 1);
+  return version.size() == 8 && version.substr(0, 5) == "HTTP/" &&
+         std::isdigit(static_cast<unsigned char>(version[5])) && version[6] == '.' &&
+         std::isdigit(static_cast<unsigned char>(version[7]));
+}
+
 // 4xx or 5xx for a request the parser refused; 0 when the connection is just closed (peer gone,
 // timed out, stopped).
 int RefusalStatus(const beast::error_code& error) {
   if (error == bhttp::error::header_limit) return 431;
   if (error == bhttp::error::body_limit) return 413;
-  if (error == bhttp::error::bad_version) return 505;
   if (error.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
       error != bhttp::error::end_of_stream && error != bhttp::error::partial_message)
     return 400;
@@ -420,7 +433,18 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     WaitForRequest(options().keep_alive_timeout);
   }
 
-  void Refuse(const beast::error_code& error) { Refuse(RefusalStatus(error)); }
+  void Refuse(const beast::error_code& error) {
+    // The parser names every version it cannot take "bad version": a well-formed one it does not
+    // speak is 505, a request line that is not HTTP at all is 400.
+    if (error == bhttp::error::bad_version)
+      return Refuse(RequestLineHasVersionForm(ReadSoFar()) ? 505 : 400);
+    Refuse(RefusalStatus(error));
+  }
+
+  std::string_view ReadSoFar() const {
+    auto data = buffer_.data();
+    return std::string_view(static_cast<const char*>(data.data()), data.size());
+  }
 
   void Refuse(int status) {
     if (status == 0) return Close();

@@ -20,7 +20,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // The value of parameter key in a header value such as `form-data; name="a"; filename="b"`.
-// Quoted values may hold ";" and backslash escapes.
+// Quoted values may hold ";" and the escapes \\" and \\\\ (a backslash before anything else is
+// kept).
 std::optional<std::string> HeaderParameter(std::string_view value, std::string_view key) {
   size_t pos = value.find(';');
   while (pos != std::string_view::npos && pos < value.size()) {
@@ -37,7 +38,10 @@ std::optional<std::string> HeaderParameter(std::string_view value, std::string_v
     size_t i = eq + 1;
     if (i < value.size() && value[i] == '"') {
       for (++i; i < value.size() && value[i] != '"'; ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        // Only \" and \\ are escapes: browsers send a Windows path's backslashes as they are.
+        if (value[i] == '\\' && i + 1 < value.size() &&
+            (value[i + 1] == '"' || value[i + 1] == '\\'))
+          ++i;
         parsed += value[i];
       }
       pos = value.find(';', i);

@@ -75,7 +75,13 @@ class ServerFolder {
                           (getuid() == 0 ? "--user=root " : "") +
                           "--auth-root-authentication-method=normal --skip-test-db "
                           ">/dev/null 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0);
+    // A machine short of memory can fail the install now and then; a fresh try usually passes.
+    int installed = -1;
+    for (int attempt = 0; attempt < 3 && installed != 0; ++attempt) {
+      fs::remove_all(dir_ / "MySql/data");
+      installed = std::system(install.c_str());
+    }
+    ASSERT_EQ(installed, 0);
     WriteFile(dir_ / "Redis/redis.conf", "port " + std::to_string(redis_port_) +
                                              "\nbind 127.0.0.1\ndaemonize no\nsave \"\"\n"
                                              "requirepass " +

@@ -2,6 +2,7 @@
 // settings, a title another contract column shows refused, the reset, and the gates.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -37,6 +38,12 @@ int64_t IdOf(const std::string& field_name) {
 
 class CustomFields : public ::testing::Test {
  protected:
+  // A database of this binary's own: the failure tests take whole tables away, which must not
+  // break the other test binaries running at the same time.
+  static void SetUpTestSuite() {
+    testing_support::UsePrivateDatabase("zdht_baseset_custom_fields_" + std::to_string(::getpid()));
+  }
+
   void SetUp() override { ASSERT_FALSE(admin_.LoginAsAdmin().empty()); }
   // Every test leaves the seeded titles as they came.
   void TearDown() override {

@@ -3,6 +3,7 @@
 // export and import, and the gates of the writes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,12 @@ int64_t EntriesNamed(const FlatList& list, const std::string& name) {
 
 class FlatLists : public ::testing::Test {
  protected:
+  // A database of this binary's own: the failure tests take whole tables away, which must not
+  // break the other test binaries running at the same time.
+  static void SetUpTestSuite() {
+    testing_support::UsePrivateDatabase("zdht_baseset_flat_lists_" + std::to_string(::getpid()));
+  }
+
   static std::string Base(const FlatList& list) { return "/baseset/" + list.key; }
 
   // Adds an entry and gives its id.

@@ -3,6 +3,7 @@
 // the root kept, stored cycles, and the gates of the writes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ int64_t Rows(const Tree& tree, int64_t id) {
 
 class Trees : public ::testing::Test {
  protected:
+  // A database of this binary's own: the failure tests take whole tables away, which must not
+  // break the other test binaries running at the same time.
+  static void SetUpTestSuite() {
+    testing_support::UsePrivateDatabase("zdht_baseset_trees_" + std::to_string(::getpid()));
+  }
+
   static std::string Base(const Tree& tree) { return "/baseset/" + tree.key; }
 
   static ApiAnswer AddNode(const Tree& tree, const std::string& name, int64_t pid) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/controller/files/contract_statistics_controller.h"
 #include "app/controller/files/contract_workbook_controller.h"
 #include "app/dto/files/contract_list_request.h"
@@ -20,11 +21,6 @@
 
 namespace controller {
 namespace {
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 service::ContractService Reader() { return service::ContractService(*dal::GormDb()); }
 
@@ -85,7 +81,7 @@ void RecordCopiedAttachments(int64_t contract_id, const std::vector<std::string>
 
 void ContractController::List(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Reader().GetContractList(true, request);
   if (!page.ok()) return Fail(ctx, page.error());
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/dto/files/field_show_struct.h"
 #include "app/service/files/field_show_service.h"
 #include "app/utils/oper_log_utils.h"
@@ -39,8 +40,7 @@ common::Result<nlohmann::json> BindObject(std::string_view text) {
 
 void FieldShowController::List(http::Context& ctx) {
   dto::FieldShowListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   service::FieldShowService service(*dal::GormDb());
   auto rows = service.GetFieldShowList(request.t_name);

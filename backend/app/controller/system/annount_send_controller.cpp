@@ -1,6 +1,7 @@
 #include "app/controller/system/annount_send_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -17,8 +18,7 @@ namespace {}  // namespace
 
 void AnnountSendController::List(http::Context& ctx) {
   dto::AnnountSendListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   service::AnnountSendService service(*dal::GormDb());
   auto page = service.GetAnnountSendList(request, request.title, request.read_flag,

@@ -1,6 +1,7 @@
 #include "app/controller/system/annountcement_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -20,11 +21,6 @@
 
 namespace controller {
 namespace {
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 // The titles of the named announcements that exist, in request order, joined by ", ".
 std::string TitlesOf(service::AnnountcementService& service, const std::vector<int64_t>& ids) {
@@ -69,7 +65,7 @@ common::Result<int64_t> BindCancelId(const http::Context& ctx) {
 
 void AnnountcementController::List(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -137,7 +133,7 @@ void AnnountcementController::Remove(http::Context& ctx) {
 
 void AnnountcementController::Export(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(request.selections.empty(), request);
   std::vector<dto::AnnountcementExportResponse> rows;

@@ -1,6 +1,7 @@
 #include "app/controller/system/menu_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -49,8 +50,7 @@ dto::SaveMenu ToSaveMenu(const Request& request) {
 
 void MenuController::List(http::Context& ctx) {
   dto::MenuListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   auto menus = Service().GetMenuList(request.menu_name, request.status);
   response::Response::NewSuccess().SetData("data", menus).Json(ctx);

@@ -1,6 +1,7 @@
 #include "app/controller/system/role_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <algorithm>
 #include <string>
@@ -29,11 +30,6 @@ constexpr std::string_view kRoleMissing = "角色不存在";
 constexpr std::string_view kSuperRoleUsers = "只有超级管理员可以调整超级管理员角色的用户";
 
 service::RoleService Service() { return service::RoleService(*dal::GormDb()); }
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 template <class T>
 common::Status BindJson(const http::Context& ctx, T& request) {
@@ -88,7 +84,7 @@ dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
 
 void UserList(http::Context& ctx, bool allocated) {
   dto::RoleAuthUserAllocatedListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = service::GetUserListByRoleId(*dal::GormDb(), request, request.role_id,
                                            request.user_name, request.phonenumber, allocated);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -110,7 +106,7 @@ void CancelUsers(http::Context& ctx, int64_t role_id, const std::vector<int64_t>
 
 void RoleController::List(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Service().GetRoleList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -198,7 +194,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
 
 void RoleController::Export(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Service().GetRoleList(request.selections.empty(), request);
   std::vector<dto::RoleExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -215,7 +211,7 @@ void RoleController::Export(http::Context& ctx) {
 
 void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {
   dto::RoleAuthUserSelectAllRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
   if (!user_ids.ok()) return Fail(ctx, user_ids.error());
   auto service = Service();
@@ -238,7 +234,7 @@ void RoleController::RoleAuthUserCancel(http::Context& ctx) {
 
 void RoleController::RoleAuthUserCancelAll(http::Context& ctx) {
   dto::RoleAuthUserCancelAllRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
   if (!user_ids.ok()) return Fail(ctx, user_ids.error());
   CancelUsers(ctx, request.role_id, *user_ids);

@@ -1,6 +1,7 @@
 #include "app/controller/system/user_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/dto/system/user_list_request.h"
 #include "app/dto/system/user_request.h"
 #include "app/dto/system/user_save.h"
+#include "app/middleware/gates.h"
 #include "app/model/system/sys_user.h"
 #include "app/security/security.h"
 #include "app/service/system/user_import.h"
@@ -50,15 +52,10 @@ common::Status StorePassword(int64_t user_id, const std::string& plain,
   return service::UserService(Db()).UpdateUser(save, std::nullopt);
 }
 
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
-
 // Query or form keys, and over them a JSON body when one was sent.
 template <class T>
 common::Status BindFormOrJson(const http::Context& ctx, T& request) {
-  RETURN_IF_ERROR(BindForm(ctx, request));
+  RETURN_IF_ERROR(BindFormFields(ctx, request));
   const std::string content_type = ctx.GetHeader("Content-Type");
   if (content_type.find("form") != std::string::npos) return common::Ok();
   size_t first = ctx.Body().find_first_not_of(" \t\r\n");
@@ -139,7 +136,7 @@ common::Result<std::string> StoreAvatarUpload(const http::Context& ctx) {
 
 void UserController::List(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = service::UserService(Db()).GetUserList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -278,7 +275,7 @@ void UserController::AuthRole(http::Context& ctx) {
 
 void UserController::AddAuthRole(http::Context& ctx) {
   dto::AddUserAuthRoleRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto role_ids = utils::StringToIntSlice(request.role_ids, ",");
   if (!role_ids.ok()) return Fail(ctx, role_ids.error());
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
@@ -418,7 +415,7 @@ void UserController::ImportData(http::Context& ctx) {
 
 void UserController::Export(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
 
   excel::ExportOptions options = excel::StandardExportOptions();
   std::vector<dto::UserExportResponse> rows;

@@ -64,11 +64,7 @@ void ContractWorkbookController::Export(http::Context& ctx) {
   auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   // The empty template needs only a sign-in, so the data export's gate depends on the form.
-  if (!request.is_template) {
-    static const http::Handler kExportGate = middleware::HasPerm({"files:contract:export"});
-    kExportGate(ctx);
-    if (ctx.IsAborted()) return;
-  }
+  if (!request.is_template && !middleware::PassesPermGate(ctx, {"files:contract:export"})) return;
 
   dal::Gorm& db = *dal::GormDb();
   auto rows = service::FieldShowService(db).GetFieldShowList(model::kFieldshowContract);

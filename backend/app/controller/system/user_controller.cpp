@@ -433,11 +433,7 @@ void UserController::Export(http::Context& ctx) {
     rows[1].nick_name = "测试用户2";
   } else {
     // The export row has no gate of its own: the template needs only a sign-in.
-    const int64_t me = security::GetAuthUserId(ctx);
-    if (me != model::kSuperUserId && !security::HasPerm(me, "system:user:export")) {
-      response::Response::NewError().SetCode(response::kCodeForbidden).SetMsg("权限不足").Json(ctx);
-      return;
-    }
+    if (!middleware::PassesPermGate(ctx, {"system:user:export"})) return;
     auto page = service::UserService(Db()).GetUserList(request.selections.empty(), request);
     rows.reserve(page.rows.size());
     for (const auto& row : page.rows) rows.push_back(service::ToUserExportRow(row));

@@ -256,7 +256,7 @@ TEST_F(ContractRemind, ExportsChooseTheirColumnsByKind) {
                                                                      {"isCurrent", "true"},
                                                                      {"pageNum", "2"},
                                                                      {"pageSize", "1"}});
-  auto page_rows = testing_support::ReadWorkbookRows(page.body);
+  auto page_rows = testing_support::WorkbookRows(page.body);
   ASSERT_TRUE(page_rows.ok()) << page_rows.error();
   ASSERT_EQ(page_rows->size(), 2u);
   EXPECT_EQ(excel::CellAt((*page_rows)[1], 0), page_list.json["rows"][0]["htbh"]);

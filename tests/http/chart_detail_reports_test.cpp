@@ -417,7 +417,7 @@ TEST_F(DetailReports, ExportOfTheCurrentPageAndOfNothing) {
   std::vector<int64_t> all = PaymentIds([](const Payment&) { return true; });
   ApiAnswer page =
       Export("paymentInfo", {{"isCurrent", "true"}, {"pageNum", "2"}, {"pageSize", "2"}});
-  auto rows = testing_support::ReadWorkbookRows(page.body);
+  auto rows = testing_support::WorkbookRows(page.body);
   ASSERT_TRUE(rows.ok()) << rows.error() << page.body.substr(0, 200);
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ(excel::CellAt((*rows)[1], 6), p_ + "-SF3");

@@ -139,7 +139,7 @@ class AdminSuite : public ::testing::Test {
 };
 using AdminApiTest = AdminSuite;
 // The rows of the first sheet of a downloaded workbook (an export's answer body). The bytes go
-// to a file of the process's temp folder, which is removed when the process ends.
+// to a file of the process's temp folder, removed once it is read.
 common::Result<excel::Rows> WorkbookRows(const std::string& bytes);
 
 }  // namespace testing_support

@@ -102,8 +102,7 @@ void ContractController::Detail(http::Context& ctx) {
 
 void ContractController::Create(http::Context& ctx) {
   dto::CreateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto existing = Reader().GetContractByHtbh(request.htbh);
   if (!existing.ok()) return Fail(ctx, existing.error());
   if (existing->id > 0) return Fail(ctx, DuplicateOnCreate(request.htbh));
@@ -138,8 +137,7 @@ void ContractController::Create(http::Context& ctx) {
 
 void ContractController::Update(http::Context& ctx) {
   dto::CreateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto others = Reader().CountOtherContractsWithHtbh(request.htbh, request.id);
   if (!others.ok()) return Fail(ctx, others.error());
   if (*others > 0) return Fail(ctx, DuplicateOnUpdate(request.htbh));
@@ -165,8 +163,7 @@ void ContractController::Update(http::Context& ctx) {
 
 void ContractController::BatchUpdate(http::Context& ctx) {
   dto::BatchUpdateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   std::string user_name = security::GetAuthUserName(ctx);
   auto updated =
       InTransaction([&](auto& service) { return service.BatchUpdateContract(request, user_name); });

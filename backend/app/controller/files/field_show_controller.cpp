@@ -59,8 +59,7 @@ void FieldShowController::Detail(http::Context& ctx) {
 
 void FieldShowController::Update(http::Context& ctx) {
   dto::FieldShowStruct request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto stored = InTransaction([&](auto& service) { return service.UpdateCustomFiled(request); });
   if (!stored.ok()) return Fail(ctx, stored.error());
   utils::WriteOperLog(ctx, "字段显示名称[" + request.old_name + "]修改为[" + request.new_name + "]",
@@ -70,8 +69,7 @@ void FieldShowController::Update(http::Context& ctx) {
 
 void FieldShowController::ResotreCustomField(http::Context& ctx) {
   dto::FieldShowStruct request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto stored =
       InTransaction([&](auto& service) { return service.RestoreCustomFieldById(request.id); });
   if (!stored.ok()) return Fail(ctx, stored.error());

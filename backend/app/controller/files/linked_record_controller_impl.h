@@ -64,8 +64,7 @@ common::Status WriteWorkbook(http::Context& ctx, const std::vector<typename Kind
 template <class Kind>
 void SaveBody(http::Context& ctx, service::LinkedWrite write) {
   typename Kind::Record save;
-  if (auto bound = record::FromJsonText(ctx.Body(), save); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, save)) return;
   const bool is_update = write == service::LinkedWrite::kUpdate;
   if (is_update) {
     save.xgr = security::GetAuthUserName(ctx);

@@ -95,8 +95,7 @@ void PartnerManagementController::Detail(http::Context& ctx) {
 
 void PartnerManagementController::Create(http::Context& ctx) {
   dto::CreatePartnerManagementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
   auto numbers = service::PartnerManagementService::LockNumbers();
   if (partners.GetPartnerByDwbh(request.dwbh).id > 0)
@@ -109,8 +108,7 @@ void PartnerManagementController::Create(http::Context& ctx) {
 
 void PartnerManagementController::Update(http::Context& ctx) {
   dto::UpdatePartnerManagementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
   auto numbers = service::PartnerManagementService::LockNumbers();
   // Checked against the stored units other than this one: the client's "oldDwbh" says nothing

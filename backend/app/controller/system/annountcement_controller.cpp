@@ -80,8 +80,7 @@ void AnnountcementController::Detail(http::Context& ctx) {
 
 void AnnountcementController::Create(http::Context& ctx) {
   dto::CreateAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   service::AnnountcementService reader(*dal::GormDb());
   if (reader.GetAnnountcementByTitle(request.title).id != 0)
     return Fail(ctx, "新增通告消息的标题：" + request.title + " 失败，该标题已经存在！");
@@ -103,8 +102,7 @@ void AnnountcementController::Create(http::Context& ctx) {
 
 void AnnountcementController::Update(http::Context& ctx) {
   dto::UpdateAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   dto::SaveAnnountcement save;
   save.id = request.id;
   save.title = request.title;
@@ -151,8 +149,7 @@ void AnnountcementController::Export(http::Context& ctx) {
 
 void AnnountcementController::DoReleaseData(http::Context& ctx) {
   dto::ReleaseAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   std::vector<int64_t> ids = service::ParseIdsFromInterface(request.id);
   if (ids.empty()) return Fail(ctx, "请选择要发布的通告消息");
   service::AnnountcementService reader(*dal::GormDb());

@@ -46,8 +46,7 @@ void OnlineUserController::ForceLogout(http::Context& ctx) {
 
 void OnlineUserController::BatchForceLogout(http::Context& ctx) {
   dto::BatchForceLogoutRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   utils::OperLogInfo info = utils::GetOperLogInfo(ctx, security::GetAuthUserName(ctx));
   auto names = Service().BatchForceLogout(request.token_ids);
   if (!names.ok()) return Fail(ctx, names.error());

@@ -31,11 +31,6 @@ constexpr std::string_view kSuperRoleUsers = "只有超级管理员可以调整�
 
 service::RoleService Service() { return service::RoleService(*dal::GormDb()); }
 
-template <class T>
-common::Status BindJson(const http::Context& ctx, T& request) {
-  return record::FromJsonText(ctx.Body(), request);
-}
-
 // The caller's roles decide the two own-role rules; user 1 is never held back by them.
 bool CallerHoldsRole(int64_t caller_id, int64_t role_id) {
   if (caller_id == model::kSuperUserId) return false;
@@ -123,7 +118,7 @@ void RoleController::RoleAuthUserUnallocatedList(http::Context& ctx) { UserList(
 
 void RoleController::Create(http::Context& ctx) {
   dto::CreateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   if (service.GetRoleByRoleName(request.role_name).role_id > 0)
     return Fail(ctx, "新增角色" + request.role_name + "失败，该角色名称已经存在！");
@@ -138,7 +133,7 @@ void RoleController::Create(http::Context& ctx) {
 
 void RoleController::Update(http::Context& ctx) {
   dto::UpdateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   auto same_name = service.GetRoleByRoleName(request.role_name);
   if (same_name.role_id > 0 && same_name.role_id != request.role_id)
@@ -172,7 +167,7 @@ void RoleController::Remove(http::Context& ctx) {
 
 void RoleController::ChangeStatus(http::Context& ctx) {
   dto::UpdateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   auto role = service.GetRoleByRoleId(request.role_id);
   if (role.role_id == 0) return Fail(ctx, std::string(kRoleMissing));
@@ -226,7 +221,7 @@ void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {
 
 void RoleController::RoleAuthUserCancel(http::Context& ctx) {
   dto::RoleAuthUserCancelRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto role_id = QuotedInteger(request.role_id);
   if (!role_id.ok()) return Fail(ctx, role_id.error());
   CancelUsers(ctx, *role_id, {request.user_id});

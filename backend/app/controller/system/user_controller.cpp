@@ -155,8 +155,7 @@ void UserController::Detail(http::Context& ctx) {
 
 void UserController::Create(http::Context& ctx) {
   dto::CreateUserRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   const std::string taken = "新增用户 " + request.user_name + " 失败，该用户名已经存在！";
   if (service::GetUserByUsername(Db(), request.user_name).user_id > 0) return Fail(ctx, taken);
   auto hash = password::HashPassword(request.password);
@@ -297,8 +296,7 @@ void UserController::UserAvatar(http::Context& ctx) {
 
 void UserController::DeleteUserAvatar(http::Context& ctx) {
   dto::CleanUserAvatarRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   if (request.user_id == 0) {
     return Fail(ctx,
                 "Key: 'CleanUserAvatarRequest.UserId' Error:Field validation for 'UserId' "
@@ -340,8 +338,7 @@ void UserController::EditUserPwdById(http::Context& ctx) {
 
 void UserController::ResetPwdBatchByIds(http::Context& ctx) {
   dto::ResetPwdBatchRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   for (int64_t id : request.ids)
     if (RefusedForSuperUser(ctx, id)) return Fail(ctx, kSuperUserRefusal);
   auto hash = password::HashPassword(request.password);
@@ -377,8 +374,7 @@ void UserController::UserProfileUpdateAvatar(http::Context& ctx) {
 
 void UserController::UpdateProfile(http::Context& ctx) {
   dto::UpdateProfileRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   dto::SaveUser save;
   save.user_id = security::GetAuthUserId(ctx);
   save.nick_name = request.nick_name;

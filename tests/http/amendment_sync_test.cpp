@@ -10,7 +10,6 @@
 
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
-#include "support/api_test_support.h"
 #include "support/contract_rows.h"
 
 namespace {
@@ -50,8 +49,8 @@ std::optional<std::string> ContractValue(const std::string& htbh, const std::str
 }
 
 int64_t Amendments(const std::string& htbh) {
-  return testing_support::SelectCount("SELECT COUNT(*) FROM contract_amendment WHERE htbh = ?",
-                                      dal::MakeArgs(htbh));
+  return testing_support::CountRows("SELECT COUNT(*) FROM contract_amendment WHERE htbh = ?",
+                                    dal::MakeArgs(htbh));
 }
 
 json Amendment(const std::string& htbh, const std::string& bgxm, const std::string& bgq,
@@ -249,8 +248,8 @@ TEST_F(AmendmentSync, AmendmentsRacingANumberChangeFollowTheContract) {
   constexpr int kAmendments = 8;
   std::string old_htbh = CreateContract();
   std::string new_htbh = UniqueName("HT-renamed");
-  int64_t contract_id = testing_support::SelectCount("SELECT id FROM contract WHERE htbh = ?",
-                                                     dal::MakeArgs(old_htbh));
+  int64_t contract_id =
+      testing_support::CountRows("SELECT id FROM contract WHERE htbh = ?", dal::MakeArgs(old_htbh));
   std::vector<json> bodies;
   for (int i = 0; i < kAmendments; ++i)
     bodies.push_back(Amendment(old_htbh, "合同名称", "原名称", "名" + std::to_string(i)));

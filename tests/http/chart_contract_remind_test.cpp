@@ -18,7 +18,6 @@ namespace {
 
 using nlohmann::json;
 using testing_support::ApiAnswer;
-using testing_support::ApiClient;
 using testing_support::DatabaseDatePlus;
 using testing_support::InsertRow;
 using testing_support::QueryString;
@@ -36,11 +35,11 @@ struct Seeded {
   int64_t id = 0;
 };
 
-class ContractRemind : public ::testing::Test {
+class ContractRemind : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     std::string r = UniqueName("CR");
     seeded_ = {{r + "-1", -10, 0, 1000, {}, 0},    {r + "-2", 3, -1, 1000, {}, 0},
                {r + "-3", 20, kNone, 1000, {}, 0}, {r + "-4", kNone, 5, 1000, {300, 200}, 0},
@@ -67,11 +66,6 @@ class ContractRemind : public ::testing::Test {
     }
     for (const Seeded& s : seeded_) mine_ += (mine_.empty() ? "" : ",") + std::to_string(s.id);
   }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   static ApiAnswer List(Params params) {
     ApiAnswer answer = admin_->Get("/chart/contractRemind/list?" + QueryString(params));
     EXPECT_EQ(answer.code(), 200) << answer.body.substr(0, 300);
@@ -106,7 +100,6 @@ class ContractRemind : public ::testing::Test {
     return seeded_.front();
   }
 
-  static inline ApiClient* admin_ = nullptr;
   static inline std::vector<Seeded> seeded_;
   static inline std::string mine_;  // every seeded id, as a selection
 };
@@ -256,7 +249,7 @@ TEST_F(ContractRemind, ExportsChooseTheirColumnsByKind) {
                                                                      {"isCurrent", "true"},
                                                                      {"pageNum", "2"},
                                                                      {"pageSize", "1"}});
-  auto page_rows = testing_support::ReadWorkbookRows(page.body);
+  auto page_rows = testing_support::WorkbookRows(page.body);
   ASSERT_TRUE(page_rows.ok()) << page_rows.error();
   ASSERT_EQ(page_rows->size(), 2u);
   EXPECT_EQ(excel::CellAt((*page_rows)[1], 0), page_list.json["rows"][0]["htbh"]);

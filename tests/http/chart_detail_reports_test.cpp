@@ -19,7 +19,6 @@ namespace {
 
 using nlohmann::json;
 using testing_support::ApiAnswer;
-using testing_support::ApiClient;
 using testing_support::InsertRow;
 using testing_support::QueryString;
 using testing_support::UniqueName;
@@ -35,11 +34,11 @@ struct Payment {
   std::string remarks;
 };
 
-class DetailReports : public ::testing::Test {
+class DetailReports : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     p_ = UniqueName("RD");
     InsertRow("contract", {{"htbh", p_ + "-1"},
                            {"htmc", "甲工程" + p_},
@@ -98,11 +97,6 @@ class DetailReports : public ::testing::Test {
                                             {"spje", std::string("7")},
                                             {"sprq", std::string("2026-05-01")}})};
   }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   // One list page of the report, filtered to this suite's contract numbers unless htbh is given.
   static ApiAnswer List(const std::string& report, Params params) {
     if (std::none_of(params.begin(), params.end(), [](auto& p) { return p.first == "htbh"; }))
@@ -134,7 +128,6 @@ class DetailReports : public ::testing::Test {
     return ids;
   }
 
-  static inline ApiClient* admin_ = nullptr;
   static inline std::string p_;
   static inline std::vector<Payment> payments_;
   static inline std::vector<int64_t> executions_, amendments_, breaches_, claims_;
@@ -417,7 +410,7 @@ TEST_F(DetailReports, ExportOfTheCurrentPageAndOfNothing) {
   std::vector<int64_t> all = PaymentIds([](const Payment&) { return true; });
   ApiAnswer page =
       Export("paymentInfo", {{"isCurrent", "true"}, {"pageNum", "2"}, {"pageSize", "2"}});
-  auto rows = testing_support::ReadWorkbookRows(page.body);
+  auto rows = testing_support::WorkbookRows(page.body);
   ASSERT_TRUE(rows.ok()) << rows.error() << page.body.substr(0, 200);
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ(excel::CellAt((*rows)[1], 6), p_ + "-SF3");

@@ -57,11 +57,11 @@ struct Sums {
   int64_t wkpje() const { return htje - fpje; }
 };
 
-class PaymentSums : public ::testing::Test {
+class PaymentSums : public testing_support::AdminSuite {
  protected:
   static void SetUpTestSuite() {
-    admin_ = new ApiClient();
-    ASSERT_FALSE(admin_->LoginAsAdmin().empty());
+    AdminSuite::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     s_ = UniqueName("PS");
     a_ = "A" + s_;
     li_ = "Li" + s_;
@@ -95,11 +95,6 @@ class PaymentSums : public ::testing::Test {
                                            {"fpje", Money(p.fpje)}});
     }
   }
-  static void TearDownTestSuite() {
-    delete admin_;
-    admin_ = nullptr;
-  }
-
   static const Contract* ContractOf(const std::string& htbh) {
     for (const Contract& c : contracts_)
       if (c.htbh == htbh) return &c;
@@ -151,7 +146,6 @@ class PaymentSums : public ::testing::Test {
     EXPECT_EQ(row["wkpje"], sums.has_contract ? Money(sums.wkpje()) : "0");
   }
 
-  static inline ApiClient* admin_ = nullptr;
   static inline std::string s_, a_, li_, wang_;
   static inline std::vector<Contract> contracts_;
   static inline std::vector<Payment> payments_;

@@ -16,7 +16,6 @@
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
 #include "support/api_test_support.h"
-#include "support/api_test_support.h"
 #include "support/contract_rows.h"
 #include "support/test_env.h"
 
@@ -25,10 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::ApiAnswer;
+using testing_support::CountRows;
 using testing_support::InsertLinkedRows;
 using testing_support::LinkedRows;
 using testing_support::OperLogRows;
-using testing_support::SelectCount;
 using testing_support::UniqueName;
 
 fs::path UpFiles() { return testing_support::TestEnv::Get().config().zdsoft.up_files_path; }
@@ -63,8 +62,8 @@ void InsertAttachment(int64_t contract_id, const std::string& file_path) {
 }
 
 int64_t AttachmentRows(int64_t contract_id) {
-  return SelectCount("SELECT COUNT(*) FROM contract_attachments WHERE contract_id = ?",
-                     dal::MakeArgs(contract_id));
+  return CountRows("SELECT COUNT(*) FROM contract_attachments WHERE contract_id = ?",
+                   dal::MakeArgs(contract_id));
 }
 
 // A file in the attachment folder with its stored path.
@@ -239,7 +238,7 @@ TEST_F(ContractDelete, FileSharedWithACopySurvivesUntilTheLastRowGoes) {
                 .code(),
             200);
   int64_t source_id =
-      SelectCount("SELECT MAX(id) FROM contract WHERE htbh = ?", dal::MakeArgs(source));
+      CountRows("SELECT MAX(id) FROM contract WHERE htbh = ?", dal::MakeArgs(source));
   ApiAnswer listed = admin().Get("/files/contract/attachments/" + std::to_string(source_id));
   ASSERT_EQ(listed.json["data"].size(), 1u) << listed.body;
   std::string stored = listed.json["data"][0]["FilePath"];
@@ -251,7 +250,7 @@ TEST_F(ContractDelete, FileSharedWithACopySurvivesUntilTheLastRowGoes) {
                           {{"htbh", copy}, {"htmc", "副本"}, {"existingAttachments", {stored}}})
                 .code(),
             200);
-  int64_t copy_id = SelectCount("SELECT MAX(id) FROM contract WHERE htbh = ?", dal::MakeArgs(copy));
+  int64_t copy_id = CountRows("SELECT MAX(id) FROM contract WHERE htbh = ?", dal::MakeArgs(copy));
   EXPECT_EQ(AttachmentRows(copy_id), 1);
 
   ASSERT_EQ(Delete(std::to_string(copy_id)).code(), 200);

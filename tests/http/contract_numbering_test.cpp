@@ -13,11 +13,11 @@
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
 #include "support/api_test_support.h"
-#include "support/api_test_support.h"
 
 namespace {
 
 using testing_support::ApiAnswer;
+using testing_support::CountRows;
 using testing_support::UniqueName;
 
 int64_t InsertNumber(const std::string& htbh) {
@@ -29,15 +29,9 @@ int64_t InsertNumber(const std::string& htbh) {
   return contract.id;
 }
 
-int64_t SelectCount(const std::string& sql, const dal::Args& args = {}) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 // The switch of the first settings row; -1 while the table is empty.
 int64_t NumberingSwitch() {
-  return SelectCount("SELECT COALESCE((SELECT htid_add FROM baseset ORDER BY id LIMIT 1), -1)");
+  return CountRows("SELECT COALESCE((SELECT htid_add FROM baseset ORDER BY id LIMIT 1), -1)");
 }
 
 class ContractNumbering : public testing_support::AdminSuite {
@@ -72,7 +66,7 @@ class ContractNumbering : public testing_support::AdminSuite {
 TEST_F(ContractNumbering, ContinuesTheNewestContractOfTheDayById) {
   const std::string today = Today();
   // Only this test program makes numbers of today's prefix.
-  if (SelectCount("SELECT COUNT(*) FROM contract WHERE htbh LIKE ?", dal::MakeArgs(today + "%")) ==
+  if (CountRows("SELECT COUNT(*) FROM contract WHERE htbh LIKE ?", dal::MakeArgs(today + "%")) ==
       0) {
     InsertNumber("HT-19990101-0041");  // earlier days never count
     EXPECT_EQ(Suggest("?Isadd=true"), today + "0001");

@@ -15,7 +15,6 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
-#include "support/api_test_support.h"
 #include "support/contract_rows.h"
 #include "support/test_env.h"
 
@@ -24,17 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::ApiAnswer;
+using testing_support::CountRows;
 using testing_support::InsertLinkedRows;
 using testing_support::LinkedRows;
 using testing_support::OperLogRows;
-using testing_support::SelectCount;
 using testing_support::UniqueName;
 
 fs::path UpFiles() { return testing_support::TestEnv::Get().config().zdsoft.up_files_path; }
 
 int64_t IdOf(const std::string& htbh) {
-  return SelectCount("SELECT COALESCE(MAX(id), 0) FROM contract WHERE htbh = ?",
-                     dal::MakeArgs(htbh));
+  return CountRows("SELECT COALESCE(MAX(id), 0) FROM contract WHERE htbh = ?", dal::MakeArgs(htbh));
 }
 
 model::Contract Stored(int64_t id) {
@@ -201,14 +199,14 @@ TEST_F(ContractWrites, CreateRefusals) {
     EXPECT_EQ(answer.code(), 500) << answer.body;
     EXPECT_NE(answer.msg().find(c.msg_part), std::string::npos) << answer.msg();
   }
-  EXPECT_EQ(SelectCount("SELECT COUNT(*) FROM contract WHERE htbh LIKE 'CRX%'", {}), 0);
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM contract WHERE htbh LIKE 'CRX%'", {}), 0);
 }
 
 TEST_F(ContractWrites, RacingCreatesOfOneNumberGetTheDuplicateAnswer) {
   std::string htbh = UniqueName("CRACE");
   ExpectOneWinner("/files/contract/addContract", std::vector<json>(8, Body(htbh)),
                   "新增合同失败！该合同编号：" + htbh + " 已经存在！");
-  EXPECT_EQ(SelectCount("SELECT COUNT(*) FROM contract WHERE htbh = ?", dal::MakeArgs(htbh)), 1);
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM contract WHERE htbh = ?", dal::MakeArgs(htbh)), 1);
 }
 
 TEST_F(ContractWrites, CreateMovesListedUploadsAndRecordsCopiedAttachments) {

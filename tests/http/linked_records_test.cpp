@@ -13,7 +13,6 @@
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
 #include "support/api_test_support.h"
-#include "support/api_test_support.h"
 #include "support/contract_rows.h"
 
 namespace {
@@ -21,8 +20,8 @@ namespace {
 using nlohmann::json;
 using testing_support::ApiAnswer;
 using testing_support::ApiClient;
+using testing_support::CountRows;
 using testing_support::OperLogRows;
-using testing_support::SelectCount;
 using testing_support::UniqueName;
 
 // A message made of a fixed head, the number as sent and a fixed tail.
@@ -173,7 +172,7 @@ const std::vector<Kind>& Kinds() {
 }
 
 int64_t RowsOf(const Kind& kind, const std::string& htbh) {
-  return SelectCount("SELECT COUNT(*) FROM " + kind.table + " WHERE htbh = ?", dal::MakeArgs(htbh));
+  return CountRows("SELECT COUNT(*) FROM " + kind.table + " WHERE htbh = ?", dal::MakeArgs(htbh));
 }
 
 std::string Today() { return datetime::Date::Now().FormatDate(); }
@@ -188,8 +187,8 @@ class LinkedRecords : public testing_support::AdminSuite {
   static int64_t Create(const Kind& kind, const json& body) {
     ApiAnswer answer = admin().PostJson(kind.Base() + "/add" + kind.Name(), body);
     EXPECT_EQ(answer.code(), 200) << answer.body;
-    return SelectCount("SELECT COALESCE(MAX(id), 0) FROM " + kind.table + " WHERE htbh = ?",
-                       dal::MakeArgs(body["htbh"].get<std::string>()));
+    return CountRows("SELECT COALESCE(MAX(id), 0) FROM " + kind.table + " WHERE htbh = ?",
+                     dal::MakeArgs(body["htbh"].get<std::string>()));
   }
   static json Detail(const Kind& kind, int64_t id) {
     ApiAnswer answer = admin().Get(kind.Base() + "/" + std::to_string(id));
@@ -297,8 +296,7 @@ TEST_F(LinkedRecords, NumbersInUseAreRefused) {
     EXPECT_EQ(empty.code(), 500);
     EXPECT_EQ(empty.msg(), kind.create_duplicate.For(""));
     EXPECT_EQ(
-        SelectCount("SELECT COUNT(*) FROM " + kind.table + " WHERE " + kind.number + " = ''", {}),
-        1);
+        CountRows("SELECT COUNT(*) FROM " + kind.table + " WHERE " + kind.number + " = ''", {}), 1);
   }
 }
 

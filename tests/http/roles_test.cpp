@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "framework/dal/executor.h"
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
+#include "support/workbook_support.h"
 
 namespace {
 
@@ -26,6 +25,7 @@ using testing_support::CreateRole;
 using testing_support::CreateUser;
 using testing_support::MenuIdByPerms;
 using testing_support::OperLogRows;
+using testing_support::ReadWorkbookBytes;
 using testing_support::UniqueName;
 
 constexpr const char* kPassword = "roles-test-pass";
@@ -237,21 +237,6 @@ TEST_F(RoleRoutes, ListFiltersAndSelections) {
   }
 }
 
-// The rows of an answered workbook, read back from a file of this process.
-excel::Rows WorkbookRows(const std::string& bytes) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / (UniqueName("role_export_") + ".xlsx");
-  std::ofstream(path, std::ios::binary) << bytes;
-  auto book = excel::Workbook::Open(path.string());
-  excel::Rows rows;
-  if (book.ok()) {
-    auto read = book->ReadRows(0);
-    if (read.ok()) rows = std::move(*read);
-  }
-  std::filesystem::remove(path);
-  return rows;
-}
-
 TEST_F(RoleRoutes, ExportWritesTheSelectedRoles) {
   const std::string tag = UniqueName("role_ex");
   const int64_t a = CreateViaApi(tag + "_a", {{"remark", "first"}});
@@ -269,13 +254,13 @@ TEST_F(RoleRoutes, ExportWritesTheSelectedRoles) {
     SCOPED_TRACE(c.ids.size());
     ApiAnswer answer = admin_.PostForm("/system/role/export", c.form);
     ASSERT_EQ(answer.status, 200);
-    excel::Rows rows = WorkbookRows(answer.body);
+    excel::Rows rows = ReadWorkbookBytes(answer.body);
     ASSERT_EQ(rows.size(), c.ids.size() + 1) << answer.body.substr(0, 200);
     EXPECT_EQ(rows[0],
               (excel::Row{"角色编号", "角色名称", "显示顺序", "角色状态", "备注信息", "创建时间"}));
     for (size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(excel::CellAt(rows[i + 1], 0), c.ids[i]);
   }
-  excel::Rows all = WorkbookRows(
+  excel::Rows all = ReadWorkbookBytes(
       admin_.PostForm("/system/role/export", {{"roleName", tag}, {"selections", "all"}}).body);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(excel::CellAt(all[1], 3), "正常");

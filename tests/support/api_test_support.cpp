@@ -242,7 +242,6 @@ int64_t MenuIdByPerms(const std::string& perms) {
   return id.ok() ? *id : 0;
 }
 
-
 std::string UniqueName(const std::string& prefix) {
   static std::atomic<int> counter{0};
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -336,9 +335,15 @@ common::Result<excel::Rows> WorkbookRows(const std::string& bytes) {
     out << bytes;
     if (!out) return common::MakeError("cannot write " + path.string());
   }
-  auto book = excel::Workbook::Open(path.string());
-  if (!book.ok()) return std::move(book).TakeError();
-  return book->ReadRows(0);
+  common::Result<excel::Rows> rows = common::MakeError("cannot open " + path.string());
+  if (auto book = excel::Workbook::Open(path.string()); book.ok()) {
+    rows = book->ReadRows(0);
+  } else {
+    rows = std::move(book).TakeError();
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return rows;
 }
 
 }  // namespace testing_support

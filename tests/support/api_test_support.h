@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/dal/executor.h"
 #include "common/excel/workbook_reader.h"
 #include "common/result.h"
+#include "framework/dal/executor.h"
 
 namespace testing_support {
 
@@ -102,7 +102,7 @@ int64_t MenuIdByPerms(const std::string& perms);
 std::string UniqueName(const std::string& prefix);
 
 // The integer a query gives (a count, an id), or -1 with a test failure when it fails.
-int64_t CountRows(const std::string& sql, const dal::Args& args);
+int64_t CountRows(const std::string& sql, const dal::Args& args = {});
 // The id of the user with this name, 0 when there is none.
 int64_t UserIdByName(const std::string& user_name);
 // Rows of the operation log with exactly this title.
@@ -139,7 +139,7 @@ class AdminSuite : public ::testing::Test {
 };
 using AdminApiTest = AdminSuite;
 // The rows of the first sheet of a downloaded workbook (an export's answer body). The bytes go
-// to a file of the process's temp folder, which is removed when the process ends.
+// to a file of the process's temp folder, removed once it is read.
 common::Result<excel::Rows> WorkbookRows(const std::string& bytes);
 
 }  // namespace testing_support

@@ -38,12 +38,6 @@ inline constexpr std::array<std::pair<const char*, const char*>, 5> kLinkedTable
     {"contract_claim", "spbh"},
 }};
 
-inline int64_t SelectCount(const std::string& sql, const dal::Args& args = {}) {
-  auto n = dal::SelectInt(*dal::GormDb(), sql, args);
-  EXPECT_TRUE(n.ok()) << n.error();
-  return n.ok() ? *n : -1;
-}
-
 // One row in each linked table under htbh.
 inline void InsertLinkedRows(const std::string& htbh) {
   for (const auto& [table, number] : kLinkedTables) {
@@ -61,15 +55,15 @@ inline void InsertLinkedRows(const std::string& htbh) {
 inline std::string LinkedRows(const std::string& htbh) {
   std::string out;
   for (const auto& [table, number] : kLinkedTables) {
-    out += std::to_string(SelectCount(
+    out += std::to_string(CountRows(
         std::string("SELECT COUNT(*) FROM ") + table + " WHERE htbh = ?", dal::MakeArgs(htbh)));
   }
   return out;
 }
 
 inline int64_t OperLogRows(const std::string& title, int business_type) {
-  return SelectCount("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = ?",
-                     dal::MakeArgs(title, business_type));
+  return CountRows("SELECT COUNT(*) FROM sys_oper_log WHERE title = ? AND business_type = ?",
+                   dal::MakeArgs(title, business_type));
 }
 
 }  // namespace testing_support

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "common/decimal/decimal.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
@@ -35,25 +32,6 @@ std::string QueryString(const std::vector<std::pair<std::string, std::string>>& 
   return out;
 }
 
-common::Result<excel::Rows> ReadWorkbookRows(const std::string& bytes) {
-  std::filesystem::path path =
-      std::filesystem::path(TestEnv::Get().temp_dir()) / (UniqueName("report_") + ".xlsx");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) return common::MakeError("cannot write " + path.string());
-  }
-  common::Result<excel::Rows> rows = common::MakeError("cannot open " + path.string());
-  if (auto book = excel::Workbook::Open(path.string()); book.ok()) {
-    rows = book->ReadRows(0);
-  } else {
-    rows = std::move(book).TakeError();
-  }
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  return rows;
-}
-
 std::vector<std::string> ExpectedExportCells(const nlohmann::json& row,
                                              const std::vector<std::string>& keys,
                                              const std::set<std::string>& amounts) {
@@ -81,7 +59,7 @@ void ExpectWorkbookMatchesList(const std::string& bytes, const nlohmann::json& l
                                const std::vector<std::string>& headers,
                                const std::vector<std::string>& keys,
                                const std::set<std::string>& amounts) {
-  auto rows = ReadWorkbookRows(bytes);
+  auto rows = WorkbookRows(bytes);
   ASSERT_TRUE(rows.ok()) << rows.error() << ": " << bytes.substr(0, 200);
   ASSERT_EQ(rows->size(), list_rows.size() + 1);
   EXPECT_EQ((*rows)[0], headers);

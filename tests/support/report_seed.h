@@ -24,9 +24,6 @@ int64_t InsertRow(const std::string& table, const Columns& columns);
 // "key=value&..." with every value URL-encoded.
 std::string QueryString(const std::vector<std::pair<std::string, std::string>>& params);
 
-// The rows of the first sheet of a downloaded workbook.
-common::Result<excel::Rows> ReadWorkbookRows(const std::string& bytes);
-
 // Checks that a downloaded workbook holds the headers, then one row per list row with the cells
 // ExpectedExportCells gives for it.
 void ExpectWorkbookMatchesList(const std::string& bytes, const nlohmann::json& list_rows,

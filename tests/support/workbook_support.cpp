@@ -45,18 +45,9 @@ std::string WorkbookBytes(const std::vector<Sheet>& sheets) {
 }
 
 excel::Rows ReadWorkbookBytes(const std::string& bytes) {
-  const std::string path = TempPath("export_");
-  std::ofstream(path, std::ios::binary) << bytes;
-  auto book = excel::Workbook::Open(path);
-  EXPECT_TRUE(book.ok()) << book.error();
-  excel::Rows rows;
-  if (book.ok()) {
-    auto read = book->ReadRows(0);
-    EXPECT_TRUE(read.ok()) << read.error();
-    if (read.ok()) rows = std::move(*read);
-  }
-  std::filesystem::remove(path);
-  return rows;
+  auto rows = WorkbookRows(bytes);
+  EXPECT_TRUE(rows.ok()) << rows.error();
+  return rows.ok() ? std::move(*rows) : excel::Rows{};
 }
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include "app/dto/system/user_token_response.h"
 #include "app/model/system/record_defaults.h"
 #include "app/model/system/sys_user.h"
+#include "app/service/list_support.h"
 #include "app/service/system/logininfor_service.h"
 #include "app/service/system/user_lookup.h"
 #include "app/token/token.h"
@@ -32,20 +33,12 @@ constexpr std::string_view kUserUnavailable = "用户不存在或被禁用";
 constexpr std::string_view kPasswordWrong = "密码错误";
 constexpr const char* kUnknown = "未知";
 
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\n\v\f\r";
-  size_t begin = text.find_first_not_of(kBlanks);
-  if (begin == std::string_view::npos) return {};
-  size_t end = text.find_last_not_of(kBlanks);
-  return text.substr(begin, end - begin + 1);
-}
-
 // Reads and removes the stored answer in one step, so each captcha serves one attempt only.
 bool CaptchaPasses(const dto::LoginRequest& request) {
   if (request.uuid.empty()) return false;
   std::string stored = captcha::RedisStore().Get(request.uuid, /*clear=*/true);
   if (stored.empty()) return false;
-  return Trim(stored) == Trim(request.code);
+  return service::TrimBlanks(stored) == service::TrimBlanks(request.code);
 }
 
 // The failed-password count of a user name; missing or unreadable counts as 0.

@@ -15,4 +15,10 @@ common::Status BindFormFields(const http::Context& ctx, T& request) {
   return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
 }
 
+// The query string alone, whatever the body holds.
+template <class T>
+common::Status BindQueryFields(const http::Context& ctx, T& request) {
+  return record::FromForm([&](const std::string& key) { return ctx.Query(key); }, request);
+}
+
 }  // namespace controller

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/controller/bind_form.h"
 #include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/record/record.h"
@@ -19,8 +20,7 @@ inline bool IsFormBody(const http::Context& ctx) {
 
 template <record::Described T>
 common::Status BindByContentType(const http::Context& ctx, T& request) {
-  if (IsFormBody(ctx))
-    return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  if (IsFormBody(ctx)) return BindFormFields(ctx, request);
   return record::FromJsonText(ctx.Body(), request);
 }
 

@@ -52,4 +52,9 @@ http::Handler HasPerm(std::initializer_list<std::string> perms) {
   };
 }
 
+bool PassesPermGate(http::Context& ctx, std::initializer_list<std::string> perms) {
+  HasPerm(perms)(ctx);
+  return !ctx.IsAborted();
+}
+
 }  // namespace middleware

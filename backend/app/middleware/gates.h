@@ -16,6 +16,10 @@ http::Handler AuthMiddleware();
 // user must hold any one. Runs after the sign-in check.
 http::Handler HasPerm(std::initializer_list<std::string> perms);
 
+// The same gate run from inside a handler, where whether it applies depends on the request (an
+// export whose empty template needs only a sign-in). False when it refused and answered.
+bool PassesPermGate(http::Context& ctx, std::initializer_list<std::string> perms);
+
 // The login-log gate of POST /login: runs the handler, then records the attempt.
 http::Handler LogininforMiddleware();
 

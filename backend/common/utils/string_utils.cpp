@@ -8,24 +8,6 @@
 namespace utils {
 namespace {
 
-// Go's quoting of the item inside the integer parser's reason.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 struct Range {
   char32_t first;
   char32_t last;
@@ -60,13 +42,30 @@ bool IsDecimalDigit(char32_t c) {
 
 }  // namespace
 
+std::string GoQuote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 // Base-10 signed 64-bit reading with the reasons of Go's strconv.ParseInt.
 common::Result<int64_t> ParseInt(std::string_view item) {
   auto syntax = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": invalid syntax");
+    return common::MakeError("strconv.ParseInt: parsing " + GoQuote(item) + ": invalid syntax");
   };
   auto range = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + Quote(item) + ": value out of range");
+    return common::MakeError("strconv.ParseInt: parsing " + GoQuote(item) + ": value out of range");
   };
   std::string_view digits = item;
   bool negative = false;

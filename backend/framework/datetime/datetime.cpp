@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/utils/string_utils.h"
+
 namespace datetime {
 namespace {
 
@@ -164,24 +166,6 @@ Chunk NextChunk(std::string_view layout) {
   return {layout, Element::kNone, {}, {}};
 }
 
-// Go's quoting of values inside parse errors.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 bool IsDigit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 
 // One or two digits; fixed demands two.
@@ -219,12 +203,13 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
   std::optional<int32_t> offset;
 
   auto bad = [&](std::string_view rest, std::string_view element) {
-    return common::MakeError("parsing time " + Quote(full_value) + " as " + Quote(full_layout) +
-                             ": cannot parse " + Quote(rest) + " as " + Quote(element));
+    return common::MakeError("parsing time " + utils::GoQuote(full_value) + " as " +
+                             utils::GoQuote(full_layout) + ": cannot parse " +
+                             utils::GoQuote(rest) + " as " + utils::GoQuote(element));
   };
   auto out_of_range = [&](std::string_view what) {
-    return common::MakeError("parsing time " + Quote(full_value) + ": " + std::string(what) +
-                             " out of range");
+    return common::MakeError("parsing time " + utils::GoQuote(full_value) + ": " +
+                             std::string(what) + " out of range");
   };
 
   while (true) {
@@ -233,8 +218,8 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
     value.remove_prefix(chunk.prefix.size());
     if (chunk.element == Element::kNone) {
       if (!value.empty()) {
-        return common::MakeError("parsing time " + Quote(full_value) +
-                                 ": extra text: " + Quote(value));
+        return common::MakeError("parsing time " + utils::GoQuote(full_value) +
+                                 ": extra text: " + utils::GoQuote(value));
       }
       break;
     }
@@ -320,7 +305,7 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
   }
 
   if (day < 1 || day > DaysIn(month, year)) {
-    return common::MakeError("parsing time " + Quote(full_value) + ": day out of range");
+    return common::MakeError("parsing time " + utils::GoQuote(full_value) + ": day out of range");
   }
   const WallClock wall = Normalise(year, month, day, hour, minute, second, nanos);
   if (utc) return FromWallWithOffset(wall, 0);

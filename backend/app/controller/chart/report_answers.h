@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/router/route_row.h"
 #include "app/service/chart/report_support.h"
 #include "common/excel/excel_exporter.h"
@@ -42,21 +43,11 @@ excel::CellValue ReportCell(const std::optional<utils::ExportValue>& value);
 void SendReportWorkbook(http::Context& ctx, const ReportWorkbook& workbook,
                         const std::vector<std::vector<excel::CellValue>>& rows);
 
-template <record::Described Request>
-common::Status BindReportQuery(const http::Context& ctx, Request& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.Query(key); }, request);
-}
-
-template <record::Described Request>
-common::Status BindReportForm(const http::Context& ctx, Request& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
-
 // list(paging, request) gives the rows and total of the report.
 template <record::Described Request, class Lister>
 void AnswerReportList(http::Context& ctx, Lister&& list) {
   Request request;
-  if (auto bound = BindReportQuery(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindQueryFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = list(true, request);
   if (!page.ok()) return Fail(ctx, service::kReportReadFailed);
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
@@ -67,7 +58,7 @@ void AnswerReportList(http::Context& ctx, Lister&& list) {
 template <record::Described Request, class Lister, class WorkbookOf>
 void AnswerReportExport(http::Context& ctx, Lister&& list, WorkbookOf&& workbook_of) {
   Request request;
-  if (auto bound = BindReportForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = list(request.is_current, request);
   if (!page.ok()) return Fail(ctx, service::kReportReadFailed);
   const ReportWorkbook& workbook = workbook_of(request);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/middleware/gates.h"
+#include "app/model/system/sys_user.h"
 #include "app/security/security.h"
 #include "app/service/common/stored_files.h"
 #include "common/ip_address/ip_address.h"
@@ -17,19 +19,13 @@
 namespace controller {
 namespace {
 
-constexpr int64_t kSuperUserId = 1;
-
-void Refuse(http::Context& ctx) {
-  response::Response::NewError().SetCode(response::kCodeForbidden).SetMsg("权限不足").Json(ctx);
-}
-
 // The direct answer of these endpoints: {"code":200,"data":...,"msg":...}.
 void Answer(http::Context& ctx, nlohmann::ordered_json data, const std::string& msg = "success") {
   AnswerDirect(ctx, response::kCodeSuccess, std::move(data), msg);
 }
 
 bool HoldsPermission(int64_t user_id, std::string_view perm) {
-  return user_id == kSuperUserId || security::HasPerm(user_id, perm);
+  return user_id == model::kSuperUserId || security::HasPerm(user_id, perm);
 }
 
 // The path rule plus, for handing out and deleting, the backup permission. Writes the refusal
@@ -41,8 +37,7 @@ std::optional<service::StoredFile> ResolveForAction(http::Context& ctx, bool gua
     return std::nullopt;
   }
   if (guard_backups && service::IsBackupFile(*file) &&
-      !HoldsPermission(security::GetAuthUserId(ctx), service::kBackupPermission)) {
-    Refuse(ctx);
+      !middleware::PassesPermGate(ctx, {std::string(service::kBackupPermission)})) {
     return std::nullopt;
   }
   return std::move(*file);

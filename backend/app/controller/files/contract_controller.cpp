@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/controller/files/contract_statistics_controller.h"
 #include "app/controller/files/contract_workbook_controller.h"
 #include "app/dto/files/contract_list_request.h"
@@ -20,11 +21,6 @@
 
 namespace controller {
 namespace {
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 service::ContractService Reader() { return service::ContractService(*dal::GormDb()); }
 
@@ -85,7 +81,7 @@ void RecordCopiedAttachments(int64_t contract_id, const std::vector<std::string>
 
 void ContractController::List(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Reader().GetContractList(true, request);
   if (!page.ok()) return Fail(ctx, page.error());
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
@@ -106,8 +102,7 @@ void ContractController::Detail(http::Context& ctx) {
 
 void ContractController::Create(http::Context& ctx) {
   dto::CreateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto existing = Reader().GetContractByHtbh(request.htbh);
   if (!existing.ok()) return Fail(ctx, existing.error());
   if (existing->id > 0) return Fail(ctx, DuplicateOnCreate(request.htbh));
@@ -142,8 +137,7 @@ void ContractController::Create(http::Context& ctx) {
 
 void ContractController::Update(http::Context& ctx) {
   dto::CreateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto others = Reader().CountOtherContractsWithHtbh(request.htbh, request.id);
   if (!others.ok()) return Fail(ctx, others.error());
   if (*others > 0) return Fail(ctx, DuplicateOnUpdate(request.htbh));
@@ -169,8 +163,7 @@ void ContractController::Update(http::Context& ctx) {
 
 void ContractController::BatchUpdate(http::Context& ctx) {
   dto::BatchUpdateContractRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   std::string user_name = security::GetAuthUserName(ctx);
   auto updated =
       InTransaction([&](auto& service) { return service.BatchUpdateContract(request, user_name); });

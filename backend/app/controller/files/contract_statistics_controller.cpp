@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/dto/files/contract_list_request.h"
 #include "app/service/files/contract_dashboard_rules.h"
 #include "app/service/files/contract_statistics_service.h"
@@ -11,17 +12,10 @@
 #include "framework/response/response.h"
 
 namespace controller {
-namespace {
-
-common::Status BindQuery(const http::Context& ctx, dto::ContractListRequest& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
-
-}  // namespace
 
 void ContractStatisticsController::Statistics(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindQuery(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto figures = service::ContractStatisticsService(*dal::GormDb()).GetContractStatistics(request);
   if (!figures.ok()) return Fail(ctx, figures.error());
   response::Response::NewSuccess().SetData("data", *figures).Json(ctx);
@@ -35,7 +29,7 @@ void ContractStatisticsController::Dashboard(http::Context& ctx) {
 
 void ContractStatisticsController::GetContractChartData(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindQuery(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   const std::string type = ctx.Query("type").value_or("");
   auto slices =
       service::ContractStatisticsService(*dal::GormDb()).GetContractChartData(type, request);

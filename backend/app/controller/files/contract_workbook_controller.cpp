@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/dto/files/contract_list_request.h"
 #include "app/dto/files/contract_save_request.h"
 #include "app/middleware/gates.h"
@@ -12,9 +13,9 @@
 #include "app/service/files/contract_service.h"
 #include "app/service/files/contract_workbook.h"
 #include "app/service/files/field_show_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/excel_exporter.h"
 #include "common/upload/temp_file.h"
-#include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"
@@ -60,15 +61,10 @@ service::ContractImportStore ImportStore(dal::Gorm& db) {
 
 void ContractWorkbookController::Export(http::Context& ctx) {
   dto::ContractListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   // The empty template needs only a sign-in, so the data export's gate depends on the form.
-  if (!request.is_template) {
-    static const http::Handler kExportGate = middleware::HasPerm({"files:contract:export"});
-    kExportGate(ctx);
-    if (ctx.IsAborted()) return;
-  }
+  if (!request.is_template && !middleware::PassesPermGate(ctx, {"files:contract:export"})) return;
 
   dal::Gorm& db = *dal::GormDb();
   auto rows = service::FieldShowService(db).GetFieldShowList(model::kFieldshowContract);

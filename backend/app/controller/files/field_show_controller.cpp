@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/dto/files/field_show_struct.h"
 #include "app/service/files/field_show_service.h"
 #include "app/utils/oper_log_utils.h"
@@ -39,8 +40,7 @@ common::Result<nlohmann::json> BindObject(std::string_view text) {
 
 void FieldShowController::List(http::Context& ctx) {
   dto::FieldShowListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   service::FieldShowService service(*dal::GormDb());
   auto rows = service.GetFieldShowList(request.t_name);
@@ -59,8 +59,7 @@ void FieldShowController::Detail(http::Context& ctx) {
 
 void FieldShowController::Update(http::Context& ctx) {
   dto::FieldShowStruct request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto stored = InTransaction([&](auto& service) { return service.UpdateCustomFiled(request); });
   if (!stored.ok()) return Fail(ctx, stored.error());
   utils::WriteOperLog(ctx, "字段显示名称[" + request.old_name + "]修改为[" + request.new_name + "]",
@@ -70,8 +69,7 @@ void FieldShowController::Update(http::Context& ctx) {
 
 void FieldShowController::ResotreCustomField(http::Context& ctx) {
   dto::FieldShowStruct request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto stored =
       InTransaction([&](auto& service) { return service.RestoreCustomFieldById(request.id); });
   if (!stored.ok()) return Fail(ctx, stored.error());

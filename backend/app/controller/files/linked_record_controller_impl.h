@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/controller/files/linked_record_controller.h"
 #include "app/dto/files/linked_record_requests.h"
 #include "app/security/security.h"
 #include "app/service/files/linked_record_service.h"
 #include "app/service/list_support.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/excel_exporter.h"
 #include "common/utils/export_value.h"
-#include "app/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
@@ -23,11 +24,6 @@
 namespace controller {
 
 namespace linked_detail {
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 // Runs one change of a kind in its own transaction.
 template <class Kind, class Body>
@@ -68,8 +64,7 @@ common::Status WriteWorkbook(http::Context& ctx, const std::vector<typename Kind
 template <class Kind>
 void SaveBody(http::Context& ctx, service::LinkedWrite write) {
   typename Kind::Record save;
-  if (auto bound = record::FromJsonText(ctx.Body(), save); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, save)) return;
   const bool is_update = write == service::LinkedWrite::kUpdate;
   if (is_update) {
     save.xgr = security::GetAuthUserName(ctx);
@@ -95,8 +90,7 @@ void SaveBody(http::Context& ctx, service::LinkedWrite write) {
 template <class Kind>
 void LinkedRecordController<Kind>::List(http::Context& ctx) {
   dto::LinkedRecordListRequest request;
-  if (auto bound = linked_detail::BindForm(ctx, request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::LinkedRecordService<Kind> reader(*dal::GormDb());
   auto page = reader.GetList(request, request.htbh, true);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -144,8 +138,7 @@ void LinkedRecordController<Kind>::Delete(http::Context& ctx) {
 template <class Kind>
 void LinkedRecordController<Kind>::Export(http::Context& ctx) {
   dto::LinkedRecordExportRequest request;
-  if (auto bound = linked_detail::BindForm(ctx, request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::LinkedRecordService<Kind> reader(*dal::GormDb());
   // Listed ids whatever their contract; without a list, the records of the contract. No word
   // has a meaning of its own here: "all" lists no id.

@@ -8,9 +8,9 @@
 #include "app/middleware/gates.h"
 #include "app/service/files/partner_import.h"
 #include "app/service/files/partner_management_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/excel_exporter.h"
 #include "common/upload/temp_file.h"
-#include "app/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
@@ -95,8 +95,7 @@ void PartnerManagementController::Detail(http::Context& ctx) {
 
 void PartnerManagementController::Create(http::Context& ctx) {
   dto::CreatePartnerManagementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
   auto numbers = service::PartnerManagementService::LockNumbers();
   if (partners.GetPartnerByDwbh(request.dwbh).id > 0)
@@ -109,8 +108,7 @@ void PartnerManagementController::Create(http::Context& ctx) {
 
 void PartnerManagementController::Update(http::Context& ctx) {
   dto::UpdatePartnerManagementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
   auto numbers = service::PartnerManagementService::LockNumbers();
   // Checked against the stored units other than this one: the client's "oldDwbh" says nothing
@@ -143,8 +141,7 @@ void PartnerManagementController::Export(http::Context& ctx) {
     rows = service::PartnerTemplateRows();
   } else {
     // The gate depends on the template switch, so it runs here, after binding.
-    middleware::HasPerm({kExportPerm})(ctx);
-    if (ctx.IsAborted()) return;
+    if (!middleware::PassesPermGate(ctx, {kExportPerm})) return;
     rows = Partners().GetPartnerList(request.selections != "all", request).rows;
   }
   if (auto written = WritePartnerWorkbook(ctx, request.is_template, rows); !written.ok())

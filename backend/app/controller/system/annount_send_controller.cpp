@@ -1,6 +1,7 @@
 #include "app/controller/system/annount_send_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -17,8 +18,7 @@ namespace {}  // namespace
 
 void AnnountSendController::List(http::Context& ctx) {
   dto::AnnountSendListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   service::AnnountSendService service(*dal::GormDb());
   auto page = service.GetAnnountSendList(request, request.title, request.read_flag,
@@ -28,8 +28,7 @@ void AnnountSendController::List(http::Context& ctx) {
 
 void AnnountSendController::UpdateAnnountCementSendReadStatus(http::Context& ctx) {
   dto::AnnountSendReadRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto user = security::GetAuthUser(ctx);
   service::AnnountSendService service(*dal::GormDb());
   auto ids = service.UpdateAnnountCementSendReadStatus(request.id, user ? user->user_id : 0,
@@ -41,8 +40,7 @@ void AnnountSendController::UpdateAnnountCementSendReadStatus(http::Context& ctx
 
 void AnnountSendController::DeleteAnnountCementSend(http::Context& ctx) {
   dto::AnnountSendDeleteRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   service::AnnountSendService service(*dal::GormDb());
   auto ids = service.DeleteAnnountCementSend(request.ids, security::GetAuthUserId(ctx));
   if (!ids.ok()) return Fail(ctx, ids.error());

@@ -1,6 +1,7 @@
 #include "app/controller/system/annountcement_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -20,11 +21,6 @@
 
 namespace controller {
 namespace {
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
 
 // The titles of the named announcements that exist, in request order, joined by ", ".
 std::string TitlesOf(service::AnnountcementService& service, const std::vector<int64_t>& ids) {
@@ -69,7 +65,7 @@ common::Result<int64_t> BindCancelId(const http::Context& ctx) {
 
 void AnnountcementController::List(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -84,8 +80,7 @@ void AnnountcementController::Detail(http::Context& ctx) {
 
 void AnnountcementController::Create(http::Context& ctx) {
   dto::CreateAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   service::AnnountcementService reader(*dal::GormDb());
   if (reader.GetAnnountcementByTitle(request.title).id != 0)
     return Fail(ctx, "新增通告消息的标题：" + request.title + " 失败，该标题已经存在！");
@@ -107,8 +102,7 @@ void AnnountcementController::Create(http::Context& ctx) {
 
 void AnnountcementController::Update(http::Context& ctx) {
   dto::UpdateAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   dto::SaveAnnountcement save;
   save.id = request.id;
   save.title = request.title;
@@ -137,7 +131,7 @@ void AnnountcementController::Remove(http::Context& ctx) {
 
 void AnnountcementController::Export(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(request.selections.empty(), request);
   std::vector<dto::AnnountcementExportResponse> rows;
@@ -155,8 +149,7 @@ void AnnountcementController::Export(http::Context& ctx) {
 
 void AnnountcementController::DoReleaseData(http::Context& ctx) {
   dto::ReleaseAnnountcementRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   std::vector<int64_t> ids = service::ParseIdsFromInterface(request.id);
   if (ids.empty()) return Fail(ctx, "请选择要发布的通告消息");
   service::AnnountcementService reader(*dal::GormDb());

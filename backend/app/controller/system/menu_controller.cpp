@@ -1,6 +1,7 @@
 #include "app/controller/system/menu_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 
@@ -49,8 +50,7 @@ dto::SaveMenu ToSaveMenu(const Request& request) {
 
 void MenuController::List(http::Context& ctx) {
   dto::MenuListRequest request;
-  auto bound =
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
+  auto bound = BindFormFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   auto menus = Service().GetMenuList(request.menu_name, request.status);
   response::Response::NewSuccess().SetData("data", menus).Json(ctx);
@@ -80,8 +80,7 @@ void MenuController::Detail(http::Context& ctx) {
 
 void MenuController::Create(http::Context& ctx) {
   dto::CreateMenuRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   if (service.GetMenuByMenuNameAndParentId(request.menu_name, request.parent_id).menu_id != 0)
     return Fail(ctx, "新增菜单" + request.menu_name + "失败，菜单名称已存在");
@@ -93,8 +92,7 @@ void MenuController::Create(http::Context& ctx) {
 
 void MenuController::Update(http::Context& ctx) {
   dto::UpdateMenuRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   auto same_name = service.GetMenuByMenuNameAndParentId(request.menu_name, request.parent_id);
   if (same_name.menu_id != 0 && same_name.menu_id != request.menu_id)

@@ -1,6 +1,7 @@
 #include "app/controller/system/online_user_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ std::string Join(const std::vector<std::string>& items) {
 
 void OnlineUserController::List(http::Context& ctx) {
   dto::OnlineUserListRequest request;
-  auto bound = record::FromForm([&](const std::string& key) { return ctx.Query(key); }, request);
+  auto bound = BindQueryFields(ctx, request);
   if (!bound.ok()) return Fail(ctx, bound.error());
   auto page = Service().GetOnlineUserList(request, request.user_name, request.ipaddr, true);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -45,8 +46,7 @@ void OnlineUserController::ForceLogout(http::Context& ctx) {
 
 void OnlineUserController::BatchForceLogout(http::Context& ctx) {
   dto::BatchForceLogoutRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   utils::OperLogInfo info = utils::GetOperLogInfo(ctx, security::GetAuthUserName(ctx));
   auto names = Service().BatchForceLogout(request.token_ids);
   if (!names.ok()) return Fail(ctx, names.error());

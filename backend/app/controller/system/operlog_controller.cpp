@@ -1,6 +1,7 @@
 #include "app/controller/system/operlog_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 #include "app/controller/system/history_cut.h"
 
 #include <algorithm>
@@ -22,8 +23,7 @@ namespace {
 
 // Binds the list keys and derives the order clause from the two sort keys.
 common::Status BindListRequest(const http::Context& ctx, dto::OperLogListRequest& request) {
-  RETURN_IF_ERROR(
-      record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request));
+  RETURN_IF_ERROR(BindFormFields(ctx, request));
   request.order_by = service::SortClause(request.order_by_column, request.is_asc,
                                          service::kOperLogDefaultSort, service::kOperLogColumns);
   return common::Ok();

@@ -1,6 +1,7 @@
 #include "app/controller/system/role_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <algorithm>
 #include <string>
@@ -29,16 +30,6 @@ constexpr std::string_view kRoleMissing = "角色不存在";
 constexpr std::string_view kSuperRoleUsers = "只有超级管理员可以调整超级管理员角色的用户";
 
 service::RoleService Service() { return service::RoleService(*dal::GormDb()); }
-
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
-
-template <class T>
-common::Status BindJson(const http::Context& ctx, T& request) {
-  return record::FromJsonText(ctx.Body(), request);
-}
 
 // The caller's roles decide the two own-role rules; user 1 is never held back by them.
 bool CallerHoldsRole(int64_t caller_id, int64_t role_id) {
@@ -88,7 +79,7 @@ dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
 
 void UserList(http::Context& ctx, bool allocated) {
   dto::RoleAuthUserAllocatedListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = service::GetUserListByRoleId(*dal::GormDb(), request, request.role_id,
                                            request.user_name, request.phonenumber, allocated);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -110,7 +101,7 @@ void CancelUsers(http::Context& ctx, int64_t role_id, const std::vector<int64_t>
 
 void RoleController::List(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Service().GetRoleList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -127,7 +118,7 @@ void RoleController::RoleAuthUserUnallocatedList(http::Context& ctx) { UserList(
 
 void RoleController::Create(http::Context& ctx) {
   dto::CreateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   if (service.GetRoleByRoleName(request.role_name).role_id > 0)
     return Fail(ctx, "新增角色" + request.role_name + "失败，该角色名称已经存在！");
@@ -142,7 +133,7 @@ void RoleController::Create(http::Context& ctx) {
 
 void RoleController::Update(http::Context& ctx) {
   dto::UpdateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   auto same_name = service.GetRoleByRoleName(request.role_name);
   if (same_name.role_id > 0 && same_name.role_id != request.role_id)
@@ -176,7 +167,7 @@ void RoleController::Remove(http::Context& ctx) {
 
 void RoleController::ChangeStatus(http::Context& ctx) {
   dto::UpdateRoleRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto service = Service();
   auto role = service.GetRoleByRoleId(request.role_id);
   if (role.role_id == 0) return Fail(ctx, std::string(kRoleMissing));
@@ -198,7 +189,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
 
 void RoleController::Export(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = Service().GetRoleList(request.selections.empty(), request);
   std::vector<dto::RoleExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -215,7 +206,7 @@ void RoleController::Export(http::Context& ctx) {
 
 void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {
   dto::RoleAuthUserSelectAllRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
   if (!user_ids.ok()) return Fail(ctx, user_ids.error());
   auto service = Service();
@@ -230,7 +221,7 @@ void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {
 
 void RoleController::RoleAuthUserCancel(http::Context& ctx) {
   dto::RoleAuthUserCancelRequest request;
-  if (auto bound = BindJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   auto role_id = QuotedInteger(request.role_id);
   if (!role_id.ok()) return Fail(ctx, role_id.error());
   CancelUsers(ctx, *role_id, {request.user_id});
@@ -238,7 +229,7 @@ void RoleController::RoleAuthUserCancel(http::Context& ctx) {
 
 void RoleController::RoleAuthUserCancelAll(http::Context& ctx) {
   dto::RoleAuthUserCancelAllRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
   if (!user_ids.ok()) return Fail(ctx, user_ids.error());
   CancelUsers(ctx, request.role_id, *user_ids);

@@ -1,6 +1,7 @@
 #include "app/controller/system/user_controller.h"
 
 #include "app/controller/answers.h"
+#include "app/controller/bind_form.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/dto/system/user_list_request.h"
 #include "app/dto/system/user_request.h"
 #include "app/dto/system/user_save.h"
+#include "app/middleware/gates.h"
 #include "app/model/system/sys_user.h"
 #include "app/security/security.h"
 #include "app/service/system/user_import.h"
@@ -50,15 +52,10 @@ common::Status StorePassword(int64_t user_id, const std::string& plain,
   return service::UserService(Db()).UpdateUser(save, std::nullopt);
 }
 
-template <class T>
-common::Status BindForm(const http::Context& ctx, T& request) {
-  return record::FromForm([&](const std::string& key) { return ctx.FormValue(key); }, request);
-}
-
 // Query or form keys, and over them a JSON body when one was sent.
 template <class T>
 common::Status BindFormOrJson(const http::Context& ctx, T& request) {
-  RETURN_IF_ERROR(BindForm(ctx, request));
+  RETURN_IF_ERROR(BindFormFields(ctx, request));
   const std::string content_type = ctx.GetHeader("Content-Type");
   if (content_type.find("form") != std::string::npos) return common::Ok();
   size_t first = ctx.Body().find_first_not_of(" \t\r\n");
@@ -139,7 +136,7 @@ common::Result<std::string> StoreAvatarUpload(const http::Context& ctx) {
 
 void UserController::List(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto page = service::UserService(Db()).GetUserList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -158,8 +155,7 @@ void UserController::Detail(http::Context& ctx) {
 
 void UserController::Create(http::Context& ctx) {
   dto::CreateUserRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   const std::string taken = "新增用户 " + request.user_name + " 失败，该用户名已经存在！";
   if (service::GetUserByUsername(Db(), request.user_name).user_id > 0) return Fail(ctx, taken);
   auto hash = password::HashPassword(request.password);
@@ -278,7 +274,7 @@ void UserController::AuthRole(http::Context& ctx) {
 
 void UserController::AddAuthRole(http::Context& ctx) {
   dto::AddUserAuthRoleRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
   auto role_ids = utils::StringToIntSlice(request.role_ids, ",");
   if (!role_ids.ok()) return Fail(ctx, role_ids.error());
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
@@ -300,8 +296,7 @@ void UserController::UserAvatar(http::Context& ctx) {
 
 void UserController::DeleteUserAvatar(http::Context& ctx) {
   dto::CleanUserAvatarRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   if (request.user_id == 0) {
     return Fail(ctx,
                 "Key: 'CleanUserAvatarRequest.UserId' Error:Field validation for 'UserId' "
@@ -343,8 +338,7 @@ void UserController::EditUserPwdById(http::Context& ctx) {
 
 void UserController::ResetPwdBatchByIds(http::Context& ctx) {
   dto::ResetPwdBatchRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   for (int64_t id : request.ids)
     if (RefusedForSuperUser(ctx, id)) return Fail(ctx, kSuperUserRefusal);
   auto hash = password::HashPassword(request.password);
@@ -380,8 +374,7 @@ void UserController::UserProfileUpdateAvatar(http::Context& ctx) {
 
 void UserController::UpdateProfile(http::Context& ctx) {
   dto::UpdateProfileRequest request;
-  if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
-    return Fail(ctx, bound.error());
+  if (!BindJsonOrFail(ctx, request)) return;
   dto::SaveUser save;
   save.user_id = security::GetAuthUserId(ctx);
   save.nick_name = request.nick_name;
@@ -418,7 +411,7 @@ void UserController::ImportData(http::Context& ctx) {
 
 void UserController::Export(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindForm(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
 
   excel::ExportOptions options = excel::StandardExportOptions();
   std::vector<dto::UserExportResponse> rows;
@@ -436,11 +429,7 @@ void UserController::Export(http::Context& ctx) {
     rows[1].nick_name = "测试用户2";
   } else {
     // The export row has no gate of its own: the template needs only a sign-in.
-    const int64_t me = security::GetAuthUserId(ctx);
-    if (me != model::kSuperUserId && !security::HasPerm(me, "system:user:export")) {
-      response::Response::NewError().SetCode(response::kCodeForbidden).SetMsg("权限不足").Json(ctx);
-      return;
-    }
+    if (!middleware::PassesPermGate(ctx, {"system:user:export"})) return;
     auto page = service::UserService(Db()).GetUserList(request.selections.empty(), request);
     rows.reserve(page.rows.size());
     for (const auto& row : page.rows) rows.push_back(service::ToUserExportRow(row));

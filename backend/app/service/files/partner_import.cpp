@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/service/common/import_messages.h"
+#include "app/service/common/workbook_import.h"
 #include "common/utils/string_utils.h"
 
 namespace service {
@@ -144,13 +145,8 @@ PartnerImportCheck CheckPartnerImportRows(
 
 common::Result<int64_t> ImportPartnersFromWorkbook(PartnerManagementService& partners,
                                                    const std::string& path) {
-  auto book = excel::Workbook::Open(path);
-  if (!book.ok()) return common::MakeError(utils::HtmlEscape(book.error()));
-  auto rows = book->ReadRows(0);
-  if (!rows.ok())
-    return common::MakeError("读取Excel行数据失败: " + utils::HtmlEscape(rows.error()));
-  if (rows->empty()) return common::MakeError("Excel文件为空！");
-  if (rows->size() == 1) return common::MakeError("Excel文件只有表头，没有数据！");
+  auto rows = ReadImportRows(path);
+  if (!rows.ok()) return std::move(rows).TakeError();
 
   const PartnerImportColumns columns = FindPartnerImportColumns(rows->front());
   if (columns.number < 0) return common::MakeError("Excel表头中未找到“单位编号”这一列！");

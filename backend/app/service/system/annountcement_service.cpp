@@ -7,6 +7,7 @@
 #include "app/model/system/sys_annountcement.h"
 #include "app/model/system/sys_annountcement_send.h"
 #include "app/service/common/id_list_sql.h"
+#include "app/service/list_support.h"
 #include "framework/dal/query.h"
 
 namespace service {
@@ -55,21 +56,13 @@ struct UserIdRow {
 };
 BOOST_DESCRIBE_STRUCT(UserIdRow, (), (user_id, user_name))
 
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return {};
-  size_t end = text.find_last_not_of(kSpace);
-  return text.substr(begin, end - begin + 1);
-}
-
 std::vector<std::string> SplitNames(std::string_view user_ids) {
   std::vector<std::string> names;
   size_t start = 0;
   while (start <= user_ids.size()) {
     size_t end = user_ids.find(',', start);
     if (end == std::string_view::npos) end = user_ids.size();
-    std::string_view name = Trim(user_ids.substr(start, end - start));
+    std::string_view name = TrimBlanks(user_ids.substr(start, end - start));
     if (!name.empty()) names.emplace_back(name);
     start = end + 1;
   }

@@ -44,7 +44,9 @@ start_harness_api() {
   [ -n "$TOKEN" ] || { echo "the API did not start" >&2; exit 1; }
 }
 
+# The driver's exit status after the kill is not a failure: under set -e it would end the trap
+# before the servers are stopped, and leave them running.
 stop_harness_api() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true; fi
   "$BUILD_DIR/tests/test_servers" stop "$SERVERS_DIR" >/dev/null 2>&1 || true
 }

@@ -20,26 +20,7 @@ source "$ROOT_DIR/bench/harness_driver.sh"
 DRIVER="$BUILD_DIR/signin_bench_server"
 build_harness_driver "$ROOT_DIR/bench/signin/signin_bench_server.cpp" "$DRIVER"
 
-SERVERS_DIR="$(mktemp -d /tmp/zdht-bench-signin.XXXXXX)"
-SERVER_PID=""
-cleanup() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
-  "$BUILD_DIR/tests/test_servers" stop "$SERVERS_DIR" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-
-"$BUILD_DIR/tests/test_servers" start "$SERVERS_DIR" "$ROOT_DIR/db" >/dev/null
-INFO="$SERVERS_DIR/bench-server.out"
-ZDHT_TEST_SERVERS="$SERVERS_DIR" "$DRIVER" >"$INFO" 2>"$SERVERS_DIR/bench-server.err" &
-SERVER_PID=$!
-for _ in $(seq 1 300); do
-  grep -q '^token=' "$INFO" 2>/dev/null && break
-  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$SERVERS_DIR/bench-server.err" >&2; exit 1; }
-  sleep 0.1
-done
-PORT="$(sed -n 's/^port=//p' "$INFO")"
-TOKEN="$(sed -n 's/^token=//p' "$INFO")"
-[ -n "$TOKEN" ] || { echo "the API did not start" >&2; exit 1; }
+start_harness_api "$DRIVER" signin
 BASE="http://127.0.0.1:$PORT"
 
 echo "== POST /api/login, wrong captcha: $CONNECTIONS connections, ${SECONDS_EACH}s"

@@ -46,36 +46,59 @@ Args MakeArgs(const A&... values) {
   return Args{record::ValueTraits<std::remove_cvref_t<A>>::ToSql(values)...};
 }
 
-// Fills one record from a row, matching columns by name; columns without a field are ignored.
+// For each field of T in declared order, the first column of the same name (-1: none). Made
+// once per result: matching names per row costs fields x columns string compares.
 template <record::Described T>
-common::Status ReadRow(const RowSet& set, size_t row, T& out) {
-  common::Status status;
-  const auto& values = set.rows[row];
-  record::ForEachField(out, [&](const record::FieldMeta& meta, auto& member) {
-    if (!status.ok() || meta.column.empty()) return;
-    using V = std::remove_cvref_t<decltype(member)>;
-    if constexpr (!record::Described<V>) {
-      for (size_t c = 0; c < set.columns.size(); ++c) {
-        if (set.columns[c] != meta.column) continue;
-        std::optional<std::string_view> text;
-        if (values[c]) text = *values[c];
-        auto field = record::ValueTraits<V>::FromSql(text, member);
-        if (!field.ok())
-          status =
-              common::MakeError("sql: Scan error on column " + meta.column + ": " + field.error());
+std::vector<int> ColumnsOfFields(const RowSet& set) {
+  const auto& fields = record::Fields<T>();
+  std::vector<int> columns(fields.size(), -1);
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (fields[f].column.empty()) continue;
+    for (size_t c = 0; c < set.columns.size(); ++c) {
+      if (set.columns[c] == fields[f].column) {
+        columns[f] = static_cast<int>(c);
         break;
       }
     }
+  }
+  return columns;
+}
+
+// Fills one record from a row through a map made by ColumnsOfFields<T>(set).
+template <record::Described T>
+common::Status ReadRow(const RowSet& set, const std::vector<int>& columns, size_t row, T& out) {
+  common::Status status;
+  const auto& values = set.rows[row];
+  size_t f = 0;
+  record::ForEachField(out, [&](const record::FieldMeta& meta, auto& member) {
+    const int c = columns[f++];
+    if (!status.ok() || c < 0) return;
+    using V = std::remove_cvref_t<decltype(member)>;
+    if constexpr (!record::Described<V>) {
+      std::optional<std::string_view> text;
+      if (values[c]) text = *values[c];
+      auto field = record::ValueTraits<V>::FromSql(text, member);
+      if (!field.ok())
+        status =
+            common::MakeError("sql: Scan error on column " + meta.column + ": " + field.error());
+    }
   });
   return status;
+}
+
+// Fills one record from a row, matching columns by name; columns without a field are ignored.
+template <record::Described T>
+common::Status ReadRow(const RowSet& set, size_t row, T& out) {
+  return ReadRow(set, ColumnsOfFields<T>(set), row, out);
 }
 
 template <record::Described T>
 common::Result<std::vector<T>> Select(Executor& ex, std::string_view sql, const Args& args) {
   auto set = ex.Query(sql, args);
   if (!set.ok()) return std::move(set).TakeError();
+  const std::vector<int> columns = ColumnsOfFields<T>(*set);
   std::vector<T> out(set->rows.size());
-  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(*set, i, out[i]));
+  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(*set, columns, i, out[i]));
   return out;
 }
 

@@ -46,12 +46,34 @@ int DaysIn(int month, int64_t year) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Seconds east of UTC of the local zone at an instant.
-int32_t LocalOffsetAt(int64_t unix_seconds) {
+// Seconds east of UTC of the local zone at an instant, as the C library tells it.
+int32_t ZoneOffsetAt(int64_t unix_seconds) {
   time_t t = static_cast<time_t>(unix_seconds);
   struct tm tm {};
   if (localtime_r(&t, &tm) == nullptr) return 0;
   return static_cast<int32_t>(tm.tm_gmtoff);
+}
+
+// Seconds east of UTC of the local zone at an instant. localtime_r takes one lock for the whole
+// process, which every row's dates went through three times, so each thread keeps the offsets
+// of the days it met. A day whose first and last second share an offset has no change of zone
+// within it (no zone changes twice in a day); a day with a change is always asked afresh.
+int32_t LocalOffsetAt(int64_t unix_seconds) {
+  struct Day {
+    int64_t day = std::numeric_limits<int64_t>::min();
+    int32_t offset = 0;
+  };
+  constexpr size_t kDays = 512;
+  thread_local std::array<Day, kDays> days;
+  const int64_t day = FloorDiv(unix_seconds, kSecondsPerDay);
+  Day& slot = days[static_cast<size_t>(FloorMod(day, kDays))];
+  if (slot.day == day) return slot.offset;
+  const int32_t first = ZoneOffsetAt(day * kSecondsPerDay);
+  const int32_t last = ZoneOffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1);
+  if (first != last) return ZoneOffsetAt(unix_seconds);
+  slot.day = day;
+  slot.offset = first;
+  return first;
 }
 
 // A civil time given as seconds counted as if it were UTC, plus nanoseconds.
@@ -100,14 +122,21 @@ Instant Rebuild(const Instant& t, const WallClock& w) {
   return t.local ? FromWallInLocal(w) : FromWallWithOffset(w, t.offset);
 }
 
+// Digits by hand: snprintf showed up in every answer that carries dates.
 void AppendPadded(std::string& out, int64_t value, int width) {
+  uint64_t magnitude = static_cast<uint64_t>(value);
   if (value < 0) {
     out += '-';
-    value = -value;
+    magnitude = 0 - magnitude;
   }
   char buf[24];
-  int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
-  out.append(buf, n);
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = width - n; pad > 0; --pad) out += '0';
+  while (n > 0) out += buf[--n];
 }
 
 void AppendOffset(std::string& out, int32_t offset) {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Server CPU per request against the database's, run by hand:
+#   bench/answers/run_cpu.sh [connections] [seconds]
+# Environment: BUILD_DIR (default build-bench, a Release build), CPU_TOOL (the measuring
+# script, default ../shared/tools/cpu_per_request.sh beside the checkout), PERF_ROUTE (also
+# record a call graph of the server under this route with perf, into PERF_OUT).
+# Starts a MariaDB and a Redis of its own (the test harness), the API in-process on a free
+# loopback port with 20 users, 50 operation log rows and 1 000 contracts seeded, linked with
+# the allocator the server uses, then measures each route with the three processes named.
+# Traffic goes to 127.0.0.1 only, and each run is bounded by its duration.
+set -euo pipefail
+
+ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT_DIR/build-bench}"
+CONNECTIONS="${1:-64}"
+SECONDS_EACH="${2:-10}"
+CPU_TOOL="${CPU_TOOL:-$ROOT_DIR/../shared/tools/cpu_per_request.sh}"
+
+command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
+[ -f "$CPU_TOOL" ] || { echo "no $CPU_TOOL (set CPU_TOOL)" >&2; exit 1; }
+
+# shellcheck source=bench/harness_driver.sh
+source "$ROOT_DIR/bench/harness_driver.sh"
+DRIVER="$BUILD_DIR/cpu_bench_server"
+build_harness_driver "$ROOT_DIR/bench/answers/cpu_server.cpp" "$DRIVER" -lmimalloc
+start_harness_api "$DRIVER" cpu
+
+SOCKET="$(sed -n 's/^mysql_socket=//p' "$SERVERS_DIR/servers.env")"
+REDIS_PORT="$(sed -n 's/^redis_port=//p' "$SERVERS_DIR/servers.env")"
+DB_PID="$(pgrep -f -- "mariadbd.*--socket=$SOCKET" | head -n1)"
+REDIS_PID="$(pgrep -f -- "redis-server .*:$REDIS_PORT" | head -n1)"
+[ -n "$DB_PID" ] && [ -n "$REDIS_PID" ] || { echo "the harness's servers were not found" >&2; exit 1; }
+export SERVER_PID DB_PID REDIS_PID
+echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+
+BASE="http://127.0.0.1:$PORT"
+AUTH="Authorization: Bearer $TOKEN"
+for route in /api/getInfo "/api/system/user/list?pageNum=1&pageSize=10" \
+  "/api/system/operlog/list?pageNum=1&pageSize=10" /api/getRouters /api/system/menu/list \
+  "/api/files/contract/list?pageNum=1&pageSize=100"; do
+  printf '%-50s ' "$route"
+  bash "$CPU_TOOL" "$BASE$route" "$CONNECTIONS" "$SECONDS_EACH" -H "$AUTH"
+done
+if [ -n "${PERF_ROUTE:-}" ]; then
+  wrk -t4 -c"$CONNECTIONS" -d"$((SECONDS_EACH + 2))s" -H "$AUTH" "$BASE$PERF_ROUTE" >/dev/null &
+  WRK_PID=$!
+  sleep 1
+  perf record -g -p "$SERVER_PID" -o "${PERF_OUT:-$SERVERS_DIR/perf.data}" -- sleep "$SECONDS_EACH"
+  wait "$WRK_PID"
+fi

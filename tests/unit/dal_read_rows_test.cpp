@@ -1,0 +1,82 @@
+// Rows read into records: columns found by name whatever their order, columns without a field
+// and fields without a column left alone, NULL read as the zero value, and a bad value named by
+// its column.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/dal/executor.h"
+
+namespace {
+
+struct Base {
+  int64_t id = 0;
+};
+BOOST_DESCRIBE_STRUCT(Base, (), (id))
+
+struct Person : Base {
+  std::string user_name;
+  int64_t age = -1;
+  std::string note = "kept";  // not a column
+  static constexpr record::FieldTag kFieldTags[] = {{.member = "note", .column = "-"}};
+};
+BOOST_DESCRIBE_STRUCT(Person, (Base), (user_name, age, note))
+
+// The executor of one fixed result.
+class FixedRows : public dal::Executor {
+ public:
+  explicit FixedRows(dal::RowSet rows) : rows_(std::move(rows)) {}
+  common::Result<dal::ExecResult> Exec(std::string_view, const dal::Args&) override {
+    return dal::ExecResult{};
+  }
+  common::Result<dal::RowSet> Query(std::string_view, const dal::Args&) override { return rows_; }
+
+ private:
+  dal::RowSet rows_;
+};
+
+using Cell = std::optional<std::string>;
+
+TEST(ReadRows, ColumnsAreFoundByNameInAnyOrder) {
+  FixedRows ex({{"age", "extra", "user_name", "id", "note", "user_name"},
+                {{Cell("41"), Cell("x"), Cell("ann"), Cell("7"), Cell("no"), Cell("second")},
+                 {std::nullopt, std::nullopt, Cell("bob"), Cell("8"), Cell("no"), Cell("")}}});
+  auto rows = dal::Select<Person>(ex, "SELECT", {});
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 2u);
+  const Person& ann = (*rows)[0];
+  EXPECT_EQ(ann.id, 7);
+  EXPECT_EQ(ann.user_name, "ann");  // the first column of a repeated name
+  EXPECT_EQ(ann.age, 41);
+  EXPECT_EQ(ann.note, "kept");
+  const Person& bob = (*rows)[1];
+  EXPECT_EQ(bob.id, 8);
+  EXPECT_EQ(bob.user_name, "bob");
+  EXPECT_EQ(bob.age, 0);  // NULL
+}
+
+TEST(ReadRows, FieldsWithoutColumnsKeepTheirValues) {
+  FixedRows ex({{"user_name"}, {{Cell("ann")}}});
+  auto rows = dal::Select<Person>(ex, "SELECT", {});
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].id, 0);
+  EXPECT_EQ((*rows)[0].age, -1);
+  EXPECT_EQ((*rows)[0].user_name, "ann");
+}
+
+TEST(ReadRows, ABadValueNamesItsColumn) {
+  FixedRows ex({{"id", "age"}, {{Cell("1"), Cell("old")}}});
+  auto rows = dal::Select<Person>(ex, "SELECT", {});
+  ASSERT_FALSE(rows.ok());
+  EXPECT_NE(rows.error().find("sql: Scan error on column age"), std::string::npos) << rows.error();
+  // The one-row reader gives the same.
+  dal::RowSet set{{"id", "age"}, {{Cell("1"), Cell("old")}}};
+  Person one;
+  EXPECT_FALSE(dal::ReadRow(set, 0, one).ok());
+}
+
+}  // namespace

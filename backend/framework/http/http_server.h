@@ -7,6 +7,8 @@
 // Requests reach the handler as cpp-httplib's plain request structure (method, target, decoded
 // path, query parameters, headers, body, multipart files, peer address); the handler fills the
 // library's answer structure (status, headers, body or a content provider).
+// A body announced larger than spill_threshold never sits in memory: it is read into an
+// unnamed file, its multipart files stay ranges of that file, and the file goes with the request.
 
 #include <httplib.h>
 

@@ -1,10 +1,14 @@
 // The multipart reader: fields and files as a browser sends them, the forms it must refuse, and
-// random bodies, which must round-trip or be refused, never read out of bounds.
+// random bodies, which must round-trip or be refused, never read out of bounds; a body spilled
+// to a file must read exactly as the same body in memory.
 
 #include "framework/http/multipart.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <memory>
 #include <random>
 #include <string>
 
@@ -15,6 +19,48 @@ std::string Part(const std::string& disposition, const std::string& content,
   std::string part = "--XyZ\r\nContent-Disposition: form-data; " + disposition + "\r\n";
   if (!type.empty()) part += "Content-Type: " + type + "\r\n";
   return part + "\r\n" + content + "\r\n";
+}
+
+// The body written to a spilled file and read back from it, file parts' ranges read into their
+// content, so the answer compares with ParseMultipart's.
+bool ParseFromFile(const std::string& body, const std::string& boundary,
+                   httplib::MultipartFormDataMap& files) {
+  auto fd = http::BodyFile::OpenUnnamed("");
+  if (!fd.ok()) ADD_FAILURE() << fd.error();
+  auto file = std::make_shared<http::BodyFile>(*fd);
+  if (::write(file->fd(), body.data(), body.size()) != static_cast<ssize_t>(body.size()))
+    ADD_FAILURE() << "short write";
+  http::FileParts ranges;
+  bool ok = http::ParseMultipartFile(file, body.size(), boundary, files, ranges);
+  for (auto& [name, part] : files) {
+    if (part.filename.empty()) continue;
+    EXPECT_TRUE(part.content.empty()) << name;
+    auto range = ranges.find(name);
+    if (range == ranges.end()) {
+      ADD_FAILURE() << "no range for " << name;
+      continue;
+    }
+    EXPECT_TRUE(range->second.Read(part.content));
+  }
+  if (!ok) {
+    EXPECT_TRUE(files.empty() && ranges.empty());
+  }
+  return ok;
+}
+
+// Both readers agree: the same answer and the same parts.
+void ExpectSameFromFile(const std::string& body, const std::string& boundary = "XyZ") {
+  httplib::MultipartFormDataMap in_memory;
+  httplib::MultipartFormDataMap from_file;
+  bool memory_ok = http::ParseMultipart(body, boundary, in_memory);
+  ASSERT_EQ(ParseFromFile(body, boundary, from_file), memory_ok) << body.substr(0, 200);
+  ASSERT_EQ(from_file.size(), in_memory.size());
+  for (auto a = in_memory.begin(), b = from_file.begin(); a != in_memory.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_EQ(a->second.filename, b->second.filename);
+    EXPECT_EQ(a->second.content_type, b->second.content_type);
+    EXPECT_TRUE(a->second.content == b->second.content) << a->first;
+  }
 }
 
 TEST(Multipart, TheBoundaryComesFromTheFormDataType) {
@@ -41,6 +87,24 @@ TEST(Multipart, ReadsFieldsAndFiles) {
   EXPECT_EQ(file.content_type, "application/octet-stream");
   EXPECT_EQ(file.content, file_bytes);
   EXPECT_EQ(files.find("empty")->second.content, "");
+  ExpectSameFromFile(body);
+}
+
+// The file reader searches a block at a time: delimiters and heads that straddle a block's end
+// must be found as in memory.
+TEST(Multipart, AFileBodyReadsAcrossBlockEnds) {
+  constexpr size_t kBlock = 64 * 1024;
+  for (size_t shift = 0; shift < 24; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string prefix = Part("name=\"title\"", "x");
+    std::string content(kBlock - prefix.size() - 60 + shift * 3, 'a');
+    content[content.size() / 2] = '\r';
+    std::string body =
+        prefix + Part("name=\"file\"; filename=\"a.xlsx\"", content) +
+        Part("name=\"next\"; filename=\"b.bin\"", std::string(kBlock * 2 + shift, '-')) +
+        "--XyZ--\r\n";
+    ExpectSameFromFile(body);
+  }
 }
 
 TEST(Multipart, RefusesBrokenBodies) {
@@ -58,6 +122,7 @@ TEST(Multipart, RefusesBrokenBodies) {
     httplib::MultipartFormDataMap files;
     EXPECT_FALSE(http::ParseMultipart(body, "XyZ", files));
     EXPECT_TRUE(files.empty());
+    ExpectSameFromFile(body);
   }
   httplib::MultipartFormDataMap files;
   EXPECT_TRUE(http::ParseMultipart(good + "--XyZ--", "XyZ", files));
@@ -82,6 +147,12 @@ TEST(Multipart, RandomBodiesRoundTripOrAreRefused) {
     // Cut and spliced bodies: any answer will do as long as nothing outside the body is read.
     std::string broken = body.substr(0, random() % (body.size() + 1)) + noise(random() % 20);
     (void)http::ParseMultipart(broken, "XyZ", files);
+    ExpectSameFromFile(broken);
+    // The same content as an uploaded file, which the file reader keeps as a range.
+    std::string file_body = Part("name=\"f\"; filename=\"n.bin\"", content) + "--XyZ--";
+    ExpectSameFromFile(file_body);
+    ExpectSameFromFile(file_body.substr(0, random() % (file_body.size() + 1)) +
+                       noise(random() % 20));
   }
 }
 

@@ -34,6 +34,8 @@ common::Result<std::unique_ptr<http::Engine>> BuildServerEngine() {
   setup.mode = config.server.mode;
   setup.up_files_path = config.zdsoft.up_files_path;
   setup.temp_pic_path = config.zdsoft.temp_pic_path;
+  // Large request bodies wait for their handler beside the request's other temporary files.
+  setup.options.spill_dir = config.zdsoft.temp_path;
   setup.cors = middleware::Cors();
   setup.register_routes = &Register;
   // As many handlers as database connections: a handler never queues for one, and requests

@@ -105,12 +105,6 @@ common::Result<TempFile> StoreTempFile(std::string_view dir, std::string_view co
   return file;
 }
 
-common::Result<TempFile> StoreFormFile(const http::Context& ctx, std::string_view field) {
-  const httplib::MultipartFormData* part = ctx.FormFile(field);
-  if (!part) return common::MakeError("http: no such file");
-  return StoreTempFile(config::Data().zdsoft.temp_path, part->content);
-}
-
 std::string ClientFileExtension(std::string_view file_name) {
   constexpr size_t kMaxExtensionLetters = 16;
   const size_t slash = file_name.find_last_of("/\\");
@@ -125,12 +119,41 @@ std::string ClientFileExtension(std::string_view file_name) {
   return std::string(base.substr(dot));
 }
 
+namespace {
+
+// Stores the uploaded file of a field in zdsoft.tempPath. A part of a spilled body is copied
+// from its file range, never whole through memory.
+common::Result<TempFile> StoreFormPart(const http::Context& ctx, std::string_view field,
+                                       bool keep_client_extension) {
+  const std::string& dir = config::Data().zdsoft.temp_path;
+  const http::FileRange* range = ctx.FormFileRange(field);
+  if (!range) {
+    const httplib::MultipartFormData* part = ctx.FormFile(field);
+    if (!part) return common::MakeError("http: no such file");
+    return StoreTempFile(dir, part->content,
+                         keep_client_extension ? ClientFileExtension(part->filename) : ".xlsx");
+  }
+  const std::string& client_name = ctx.request().files.find(std::string(field))->second.filename;
+  auto file = TempFile::Create(dir, "import_",
+                               keep_client_extension ? ClientFileExtension(client_name) : ".xlsx");
+  if (!file.ok()) return file;
+  int fd = open(file->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return FsError("open", file->path(), errno);
+  int err = range->CopyTo(fd);
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return FsError("write", file->path(), err);
+  return file;
+}
+
+}  // namespace
+
+common::Result<TempFile> StoreFormFile(const http::Context& ctx, std::string_view field) {
+  return StoreFormPart(ctx, field, false);
+}
+
 common::Result<TempFile> StoreFormFileWithClientExtension(const http::Context& ctx,
                                                           std::string_view field) {
-  const httplib::MultipartFormData* part = ctx.FormFile(field);
-  if (!part) return common::MakeError("http: no such file");
-  return StoreTempFile(config::Data().zdsoft.temp_path, part->content,
-                       ClientFileExtension(part->filename));
+  return StoreFormPart(ctx, field, true);
 }
 
 }  // namespace upload

@@ -48,7 +48,7 @@ std::optional<std::string> Context::FormValue(std::string_view key) const {
   if (auto q = Query(key)) return q;
   std::string content_type = request_.get_header_value("Content-Type");
   if (content_type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    auto values = ParseQueryText(request_.body);
+    auto values = ParseQueryText(Body());
     auto it = values.find(std::string(key));
     if (it != values.end()) return it->second;
   }
@@ -57,10 +57,34 @@ std::optional<std::string> Context::FormValue(std::string_view key) const {
   return std::nullopt;
 }
 
+const std::string& Context::Body() const {
+  if (!spilled_ || !request_.body.empty()) return request_.body;
+  if (!spilled_text_) {
+    spilled_text_.emplace();
+    FileRange whole{spilled_->file, 0, spilled_->size};
+    if (!whole.Read(*spilled_text_)) spilled_text_->clear();
+  }
+  return *spilled_text_;
+}
+
 const httplib::MultipartFormData* Context::FormFile(std::string_view field) const {
   auto it = request_.files.find(std::string(field));
   if (it == request_.files.end() || it->second.filename.empty()) return nullptr;
-  return &it->second;
+  const FileRange* range = FormFileRange(field);
+  if (!range) return &it->second;
+  auto loaded = loaded_files_.find(field);
+  if (loaded == loaded_files_.end()) {
+    httplib::MultipartFormData part = it->second;
+    if (!range->Read(part.content)) part.content.clear();
+    loaded = loaded_files_.emplace(std::string(field), std::move(part)).first;
+  }
+  return &loaded->second;
+}
+
+const FileRange* Context::FormFileRange(std::string_view field) const {
+  if (!spilled_) return nullptr;
+  auto it = spilled_->parts.find(std::string(field));
+  return it == spilled_->parts.end() ? nullptr : &it->second;
 }
 
 void Context::Next() {

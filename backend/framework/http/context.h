@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/http/body_file.h"
+
 namespace http {
 
 class Context;
@@ -43,7 +45,9 @@ class Context {
   const std::string& Method() const { return request_.method; }
   // The decoded path, without the query string.
   const std::string& Path() const { return request_.path; }
-  const std::string& Body() const { return request_.body; }
+  // A body that was spilled to a file (larger than the server keeps in memory) is read from it
+  // the first time it is asked for: a route that takes its body whole pays for it whole.
+  const std::string& Body() const;
   // The peer as "host:port" (IPv6 hosts in brackets).
   std::string RemoteAddr() const;
   std::string GetHeader(std::string_view name) const;
@@ -58,8 +62,14 @@ class Context {
   std::optional<std::string> Query(std::string_view key) const;
   // First value of a key in the URL query or, for form bodies (url-encoded or multipart), the body.
   std::optional<std::string> FormValue(std::string_view key) const;
-  // An uploaded file of a multipart body.
+  // An uploaded file of a multipart body. The content of a file part of a spilled body is read
+  // into memory the first time it is asked for; FormFileRange avoids that.
   const httplib::MultipartFormData* FormFile(std::string_view field) const;
+  // Where the content of an uploaded file lies when the body was spilled to a file; nothing
+  // when it is in memory (FormFile's content) or there is no such file.
+  const FileRange* FormFileRange(std::string_view field) const;
+  // The body's file when it was spilled; the server keeps it alive while the request runs.
+  void SetSpilledBody(const SpilledBody* spilled) { spilled_ = spilled; }
 
   // Values that steps hand to later steps and handlers.
   void Set(const std::string& key, std::any value) { values_[key] = std::move(value); }
@@ -112,6 +122,9 @@ class Context {
   mutable std::optional<std::multimap<std::string, std::string>> query_;
   std::map<std::string, std::any> values_;
   DirectBody* direct_ = nullptr;
+  const SpilledBody* spilled_ = nullptr;
+  mutable std::optional<std::string> spilled_text_;
+  mutable std::map<std::string, httplib::MultipartFormData, std::less<>> loaded_files_;
   const HandlerChain* chain_ = nullptr;
   int index_ = -1;
   bool aborted_ = false;

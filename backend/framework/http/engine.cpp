@@ -123,10 +123,11 @@ common::Status RouteGroup::Handle(std::string_view method, std::string_view path
 Engine::Engine(EngineOptions options)
     : server_(std::make_unique<HttpServer>(
           std::move(options),
-          [this](httplib::Request& request, httplib::Response& response, DirectBody& direct) {
+          [this](httplib::Request& request, httplib::Response& response, DirectBody& direct,
+                 const SpilledBody* spilled) {
             // Only reached when a failure escapes a chain that has no recovery step.
             try {
-              Dispatch(request, response, direct);
+              Dispatch(request, response, direct, spilled);
             } catch (...) {
               logging::Line(
                   "[Recovery] 请求处理异常: " + CurrentExceptionText(std::current_exception()) +
@@ -168,12 +169,13 @@ common::Status Engine::AddRoute(std::string_view method, std::string_view path,
   return router_.Add(method, path, std::move(full_chain));
 }
 
-void Engine::Dispatch(httplib::Request& request, httplib::Response& response,
-                      DirectBody& direct) const {
+void Engine::Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+                      const SpilledBody* spilled) const {
   UnmapIpv4Peer(request);
 
   Context ctx(request, response);
   ctx.SetDirectBody(&direct);
+  ctx.SetSpilledBody(spilled);
   if (auto match = router_.Find(request.method, request.path)) {
     ctx.SetParams(std::move(match->params));
     ctx.SetChain(match->chain);

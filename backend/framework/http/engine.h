@@ -112,7 +112,8 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct) const;
+  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+                const SpilledBody* spilled) const;
 
   std::unique_ptr<HttpServer> server_;
   HandlerChain steps_;

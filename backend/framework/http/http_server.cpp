@@ -1,10 +1,12 @@
 #include "framework/http/http_server.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +48,8 @@ size_t DefaultWorkers() {
 size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // The request as the handler sees it, taken from the parsed message.
-void FillRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer,
-                 httplib::Request& request) {
+void FillRequest(const bhttp::request_header<>& message, std::string body,
+                 const tcp::endpoint& peer, httplib::Request& request) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
@@ -60,7 +62,7 @@ void FillRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoi
   }
   for (const auto& field : message)
     request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
-  request.body = std::move(message.body());
+  request.body = std::move(body);
   std::string address = peer.address().to_string();
   if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
     address = "::ffff:" + peer.address().to_v6().to_v4().to_string();
@@ -231,8 +233,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     if (error) return Refuse(error);
     const auto& message = parser_->get();
     if (message.version() != 10 && message.version() != 11) return Refuse(505);
-    if (!parser_->is_done() &&
-        bhttp::token_list(message[bhttp::field::expect]).exists("100-continue")) {
+    auto length = parser_->content_length();
+    if (length && *length > options().spill_threshold && !SpillBody()) return Refuse(500);
+    if (!BodyDone() && bhttp::token_list(Head()[bhttp::field::expect]).exists("100-continue")) {
       continue_answer_ = "HTTP/1.1 100 Continue\r\n\r\n";
       stream_.expires_after(options().io_timeout);
       return asio::async_write(stream_, asio::buffer(continue_answer_),
@@ -244,10 +247,40 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     ReadBody();
   }
 
+  // From here on the body goes to an unnamed file instead of memory.
+  bool SpillBody() {
+    auto fd = BodyFile::OpenUnnamed(options().spill_dir);
+    if (!fd.ok()) {
+      logging::Line("[HTTP] 无法创建请求体临时文件: " + fd.error());
+      return false;
+    }
+    auto file = std::make_shared<BodyFile>(*fd);
+    int writer_fd = ::fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+    if (writer_fd < 0) return false;
+    file_parser_.emplace(std::move(*parser_));
+    parser_.reset();
+    file_parser_->body_limit(options().payload_max_length);
+    file_parser_->get().body().file().native_handle(writer_fd);
+    spilled_ = std::make_unique<SpilledBody>();
+    spilled_->file = std::move(file);
+    return true;
+  }
+
+  bool BodyDone() const { return file_parser_ ? file_parser_->is_done() : parser_->is_done(); }
+  const bhttp::request_header<>& Head() const {
+    return file_parser_ ? file_parser_->get().base() : parser_->get().base();
+  }
+
   void ReadBody() {
-    if (parser_->is_done()) return Handle();
+    if (file_parser_) return ReadBodyWith(*file_parser_);
+    ReadBodyWith(*parser_);
+  }
+
+  template <class Parser>
+  void ReadBodyWith(Parser& parser) {
+    if (parser.is_done()) return Handle();
     stream_.expires_after(options().io_timeout);
-    bhttp::async_read_some(stream_, buffer_, *parser_,
+    bhttp::async_read_some(stream_, buffer_, parser,
                            [self = shared_from_this()](beast::error_code error, size_t) {
                              if (error) return self->Refuse(error);
                              self->ReadBody();
@@ -258,12 +291,23 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void Handle() {
     stream_.expires_never();
     ++answered_;
-    keep_alive_ = parser_->get().keep_alive() && answered_ < options().keep_alive_max_count;
+    const bool wants_keep_alive = file_parser_ ? file_parser_->keep_alive() : parser_->keep_alive();
+    keep_alive_ = wants_keep_alive && answered_ < options().keep_alive_max_count;
     request_ = std::make_unique<httplib::Request>();
     response_ = std::make_unique<httplib::Response>();
-    FillRequest(parser_->release(), peer_, *request_);
-    parser_.reset();
-    if (server_.quick_ && server_.quick_(*request_)) {
+    if (file_parser_) {
+      FillRequest(Head(), std::string(), peer_, *request_);
+      struct stat st;
+      spilled_->size =
+          ::fstat(spilled_->file->fd(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      file_parser_.reset();  // closes the writer's descriptor
+    } else {
+      auto message = parser_->release();
+      FillRequest(message.base(), std::move(message.body()), peer_, *request_);
+      parser_.reset();
+    }
+    // A spilled body may be long to parse: never on an I/O thread.
+    if (!spilled_ && server_.quick_ && server_.quick_(*request_)) {
       RunHandler();
       return WriteAnswer();
     }
@@ -276,13 +320,16 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void RunHandler() {
     if (auto boundary = MultipartBoundary(request_->get_header_value("Content-Type"))) {
-      if (!ParseMultipart(request_->body, *boundary, request_->files)) {
+      bool parsed = spilled_ ? ParseMultipartFile(spilled_->file, spilled_->size, *boundary,
+                                                  request_->files, spilled_->parts)
+                             : ParseMultipart(request_->body, *boundary, request_->files);
+      if (!parsed) {
         response_->status = 400;
         return;
       }
     }
     try {
-      server_.handler_(*request_, *response_, direct_);
+      server_.handler_(*request_, *response_, direct_, spilled_.get());
     } catch (...) {
       logging::Line("[Recovery] 请求处理异常\n  " + request_->method + " " + request_->target);
       response_ = std::make_unique<httplib::Response>();
@@ -426,6 +473,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     direct_ = {};
     response_.reset();
     request_.reset();
+    spilled_.reset();
     head_.clear();
     chunk_.clear();
     chunk_.shrink_to_fit();
@@ -467,6 +515,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   tcp::endpoint peer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  // Replaces parser_ for a body too large for memory.
+  std::optional<bhttp::request_parser<bhttp::file_body>> file_parser_;
+  std::unique_ptr<SpilledBody> spilled_;
   std::unique_ptr<httplib::Request> request_;
   std::unique_ptr<httplib::Response> response_;
   DirectBody direct_;

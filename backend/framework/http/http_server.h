@@ -7,6 +7,8 @@
 // Requests reach the handler as cpp-httplib's plain request structure (method, target, decoded
 // path, query parameters, headers, body, multipart files, peer address); the handler fills the
 // library's answer structure (status, headers, body or a content provider).
+// A body announced larger than spill_threshold never sits in memory: it is read into an
+// unnamed file, its multipart files stay ranges of that file, and the file goes with the request.
 
 #include <httplib.h>
 
@@ -27,9 +29,14 @@ struct ServerOptions {
   size_t worker_threads = 0;
   // Answers on one connection before it is closed (bounds how long one client keeps a slot).
   size_t keep_alive_max_count = 10000;
-  // Bound of every request body; a larger one is refused with 413 before it is read. Bodies are
-  // held whole in memory while their request is handled (uploads and imports included).
+  // Bound of every request body; a larger one is refused with 413 before it is read.
   size_t payload_max_length = size_t{256} << 20;
+  // A body whose announced length is larger than this is read into an unnamed file in
+  // spill_dir instead of memory, and multipart parts are read from that file. Chunked bodies,
+  // which announce no length, stay in memory.
+  size_t spill_threshold = size_t{1} << 20;
+  // Folder of spilled bodies; empty gives $TMPDIR or /tmp.
+  std::string spill_dir = {};
   // Bound of the request line and headers together; a larger head is refused with 431.
   size_t header_max_length = size_t{64} << 10;
   // A new connection, or a request begun on a kept-alive one, must deliver its whole head within
@@ -44,10 +51,11 @@ struct ServerOptions {
 };
 
 // Fills the answer for one request; runs on a handler thread. A body left in direct (while the
-// answer still has the provider set with it) is sent from memory or with sendfile. An exception
-// escaping the handler gives an empty 500 answer.
-using RequestHandler =
-    std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct)>;
+// answer still has the provider set with it) is sent from memory or with sendfile. spilled is
+// the body's file when it was too large for memory (the request's body is then empty), else
+// null. An exception escaping the handler gives an empty 500 answer.
+using RequestHandler = std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct,
+                                          const SpilledBody* spilled)>;
 
 // True for a request whose handling never blocks, which then runs on the I/O thread that read it.
 using QuickCheck = std::function<bool(const httplib::Request&)>;

@@ -3,9 +3,13 @@
 
 #include <httplib.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "framework/http/body_file.h"
 
 namespace http {
 
@@ -18,5 +22,12 @@ std::optional<std::string> MultipartBoundary(std::string_view content_type);
 // without its blank line or without a name); files then holds nothing.
 bool ParseMultipart(std::string_view body, std::string_view boundary,
                     httplib::MultipartFormDataMap& files);
+
+// The same for a body of size bytes spilled to a file, read a block at a time: files holds
+// every part, fields with their content; file parts (those with a file name) keep an empty
+// content in files and are ranges of body in file_parts instead.
+bool ParseMultipartFile(const std::shared_ptr<const BodyFile>& body, uint64_t size,
+                        std::string_view boundary, httplib::MultipartFormDataMap& files,
+                        FileParts& file_parts);
 
 }  // namespace http

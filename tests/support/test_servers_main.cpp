@@ -49,6 +49,7 @@ struct Layout {
     return fs::temp_directory_path() / ("zdht-test-" + std::to_string(tag) + ".sock");
   }
   fs::path env() const { return dir / "servers.env"; }
+  fs::path tmp() const { return dir / "mysql-tmp"; }
   fs::path supervisor_pid() const { return dir / "supervisor.pid"; }
   fs::path log(const std::string& name) const { return dir / (name + ".log"); }
 };
@@ -113,16 +114,14 @@ bool IsOurSupervisor(int pid) {
 
   platform::SpawnOptions mysql;
   mysql.program = "/usr/sbin/mariadbd";
-  mysql.args = {"--no-defaults",
-                "--datadir=" + layout.data().string(),
-                "--socket=" + layout.socket().string(),
-                "--port=" + std::to_string(mysql_port),
-                "--bind-address=127.0.0.1",
-                "--pid-file=" + (layout.dir / "mysql.pid").string(),
-                "--character-set-server=utf8mb4",
-                "--collation-server=utf8mb4_general_ci",
+  mysql.args = {"--no-defaults", "--datadir=" + layout.data().string(),
+                "--socket=" + layout.socket().string(), "--port=" + std::to_string(mysql_port),
+                "--bind-address=127.0.0.1", "--pid-file=" + (layout.dir / "mysql.pid").string(),
+                "--character-set-server=utf8mb4", "--collation-server=utf8mb4_general_ci",
                 "--max-connections=1000",
-                "--skip-log-bin"};
+                // Temporary tables in a folder of the run's own: nothing that tidies /tmp can
+                // pull them away from under a query.
+                "--tmpdir=" + layout.tmp().string(), "--skip-log-bin"};
   if (IsRoot()) mysql.args.push_back("--user=root");
   mysql.stdout_path = layout.log("mysql").string();
 
@@ -211,7 +210,7 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
   Stop(layout.dir);
   std::error_code error;
   fs::remove_all(layout.dir, error);
-  fs::create_directories(layout.dir, error);
+  fs::create_directories(layout.tmp(), error);
   if (error) {
     std::cerr << "cannot create " << layout.dir << ": " << error.message() << "\n";
     return 1;

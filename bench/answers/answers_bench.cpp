@@ -18,6 +18,7 @@
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 #include "framework/response/response.h"
+#include "support/tree_dump.h"
 
 namespace {
 
@@ -121,26 +122,7 @@ std::string TreeBody(const Rows& rows, int64_t total) {
   data["msg"] = "成功";
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   for (const auto& [key, value] : data) object[key] = value;
-  std::string raw = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::string out;
-  out.reserve(raw.size() + 16);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
-               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return testing_support::DumpThroughTree(object);
 }
 
 template <class Rows>

@@ -11,8 +11,11 @@
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 #include "framework/record/write_json.h"
+#include "support/tree_dump.h"
 
 namespace {
+
+using testing_support::DumpThroughTree;
 
 using nlohmann::ordered_json;
 
@@ -45,30 +48,6 @@ struct Derived : Inner {
   std::string extra;
 };
 BOOST_DESCRIBE_STRUCT(Derived, (Inner), (extra))
-
-// How answers were written before the streaming writer: the library's dump with replacement of
-// invalid UTF-8, then the web client's escapes. The writer must give the same bytes.
-std::string DumpThroughTree(const ordered_json& value) {
-  std::string raw = value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  std::string out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
-               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string Escaped(std::string_view text) {
   std::string out;

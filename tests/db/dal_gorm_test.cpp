@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -109,29 +110,65 @@ TEST_F(GormTest, PoolNeverOpensMoreThanMaxOpen) {
   EXPECT_LE(stats.open, kLimit);
 }
 
-TEST_F(GormTest, IdleConnectionsAreKeptUpToTheIdleLimit) {
+std::unique_ptr<dal::Gorm> OpenPool(int64_t max_open, int64_t max_idle,
+                                    std::chrono::milliseconds surplus_idle_time) {
+  dal::GormOptions options = PoolOptions(max_open, max_idle);
+  options.surplus_idle_time = surplus_idle_time;
+  auto db = dal::Gorm::Open(options);
+  EXPECT_TRUE(db.ok()) << db.error();
+  return db.ok() ? std::move(*db) : nullptr;
+}
+
+// Holds `count` connections at once, then gives them all back.
+void HoldAtOnce(dal::Gorm& db, int count) {
+  std::vector<std::unique_ptr<dal::Transaction>> held;
+  for (int i = 0; i < count; ++i) {
+    auto tx = dal::Transaction::Begin(db);
+    ASSERT_TRUE(tx.ok()) << tx.error();
+    held.push_back(std::move(*tx));
+  }
+  EXPECT_EQ(db.Stats().open, count);
+  EXPECT_EQ(db.Stats().in_use, count);
+}
+
+TEST_F(GormTest, IdleConnectionsBeyondTheIdleLimitStayOnlyWhileInDemand) {
+  using std::chrono::milliseconds;
   struct Case {
     int64_t max_idle;
+    milliseconds surplus_idle_time;
     int64_t idle_after;
-  } cases[] = {{2, 2}, {0, 0}, {10, 4}};
+  } cases[] = {{2, milliseconds(0), 2},
+               {0, milliseconds(0), 0},
+               {10, milliseconds(0), 4},
+               {2, std::chrono::hours(1), 4},
+               {0, std::chrono::hours(1), 4}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("max_idle " + std::to_string(c.max_idle));
-    auto db = OpenPool(10, c.max_idle);
+    SCOPED_TRACE("max_idle " + std::to_string(c.max_idle) + ", surplus idle time " +
+                 std::to_string(c.surplus_idle_time.count()) + " ms");
+    auto db = OpenPool(10, c.max_idle, c.surplus_idle_time);
     ASSERT_TRUE(db);
-    std::vector<std::unique_ptr<dal::Transaction>> held;
-    for (int i = 0; i < 4; ++i) {
-      auto tx = dal::Transaction::Begin(*db);
-      ASSERT_TRUE(tx.ok()) << tx.error();
-      held.push_back(std::move(*tx));
-    }
-    EXPECT_EQ(db->Stats().open, 4);
-    EXPECT_EQ(db->Stats().in_use, 4);
-    held.clear();
+    HoldAtOnce(*db, 4);
     dal::PoolStats stats = db->Stats();
     EXPECT_EQ(stats.idle, c.idle_after);
     EXPECT_EQ(stats.open, c.idle_after);
     EXPECT_EQ(stats.in_use, 0);
   }
+}
+
+TEST_F(GormTest, SurplusIdleConnectionsUnusedForTheirTimeAreClosedByTheNextCall) {
+  auto db = OpenPool(10, 2, std::chrono::milliseconds(200));
+  ASSERT_TRUE(db);
+  HoldAtOnce(*db, 4);
+  ASSERT_EQ(db->Stats().idle, 4);
+  // Used again within its time, a surplus connection is reused instead of reconnecting.
+  int64_t reused = ConnectionId(*db);
+  EXPECT_NE(reused, 0);
+  EXPECT_EQ(db->Stats().open, 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ConnectionId(*db), reused);  // the most recently returned one
+  dal::PoolStats stats = db->Stats();
+  EXPECT_EQ(stats.idle, 2);
+  EXPECT_EQ(stats.open, 2);
 }
 
 TEST_F(GormTest, ConnectionKilledWhileIdleIsReplaced) {

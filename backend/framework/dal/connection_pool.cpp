@@ -29,8 +29,9 @@ common::Result<std::unique_ptr<MysqlConnection>> ConnectionPool::Acquire() {
   std::unique_lock lock(mutex_);
   while (true) {
     if (closed_) return common::MakeError("sql: database is closed");
+    TrimSurplus(std::chrono::steady_clock::now(), stale);
     while (!idle_.empty()) {
-      std::unique_ptr<MysqlConnection> connection = std::move(idle_.back());
+      std::unique_ptr<MysqlConnection> connection = std::move(idle_.back().connection);
       idle_.pop_back();
       if (Expired(*connection) || connection->LooksClosed()) {
         --open_;
@@ -61,20 +62,33 @@ common::Result<std::unique_ptr<MysqlConnection>> ConnectionPool::Acquire() {
 
 void ConnectionPool::Release(std::unique_ptr<MysqlConnection> connection) {
   if (connection == nullptr) return;
+  std::vector<std::unique_ptr<MysqlConnection>> closing;  // closed outside the lock
   std::unique_lock lock(mutex_);
   --in_use_;
-  if (!closed_ && !connection->broken() && !Expired(*connection) && idle_.size() < max_idle_) {
-    idle_.push_back(std::move(connection));
+  auto now = std::chrono::steady_clock::now();
+  if (!closed_ && !connection->broken() && !Expired(*connection)) {
+    idle_.push_back({std::move(connection), now});
   } else {
     --open_;
   }
+  TrimSurplus(now, closing);
   freed_.notify_one();
   lock.unlock();
   connection.reset();
 }
 
+void ConnectionPool::TrimSurplus(std::chrono::steady_clock::time_point now,
+                                 std::vector<std::unique_ptr<MysqlConnection>>& closing) {
+  while (idle_.size() > max_idle_ &&
+         now - idle_.front().returned_at >= options_.surplus_idle_time) {
+    closing.push_back(std::move(idle_.front().connection));
+    idle_.pop_front();
+    --open_;
+  }
+}
+
 void ConnectionPool::Close() {
-  std::deque<std::unique_ptr<MysqlConnection>> idle;
+  std::deque<IdleConnection> idle;
   {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -21,6 +21,8 @@ struct GormOptions {
   int64_t max_open_conns = 0;  // 0: no limit
   int64_t max_idle_conns = 0;  // 0: no idle connection is kept
   std::chrono::seconds conn_max_lifetime{3600};
+  // How long a connection beyond max_idle_conns may sit unused before it is closed.
+  std::chrono::milliseconds surplus_idle_time{10000};
 };
 
 struct PoolStats {

@@ -11,7 +11,10 @@
 namespace dal {
 namespace {
 
-constexpr size_t kIdleContexts = 16;
+// No more contexts are ever open than callers run at once (the request handlers and a few
+// background jobs), so keeping every returned one costs little, while a smaller bound made
+// busy handlers dial and authenticate again whenever more than it were returned together.
+constexpr size_t kIdleContexts = 512;
 constexpr timeval kDialTimeout{5, 0};
 constexpr timeval kReadWriteTimeout{3, 0};
 

@@ -142,6 +142,38 @@ TEST(Token, AudienceAsOneTextIsAccepted) {
   EXPECT_TRUE(token::ParseToken(Sign(JWT_ALG_HS256, payload, kSecret), kSecret, kNow).ok());
 }
 
+// A token seen before is remembered as verified; its times and the secret still count each time.
+TEST(Token, AVerifiedTokenIsCheckedAgainOnEachUse) {
+  nlohmann::json payload = GoodPayload();
+  payload["exp"] = kNow + 100;
+  std::string text = Sign(JWT_ALG_HS256, payload, kSecret);
+  struct Case {
+    const char* name;
+    std::string secret;
+    int64_t now;
+    std::string_view error;  // empty: accepted
+  } cases[] = {
+      {"first use", kSecret, kNow, ""},
+      {"again", kSecret, kNow + 99, ""},
+      {"expired since", kSecret, kNow + 100, token::kTokenInvalid},
+      {"before its nbf", kSecret, kNow - 1, token::kTokenNotValidYet},
+      {"under another secret", "another-secret", kNow, token::kTokenInvalid},
+      {"empty secret", "", kNow, token::kTokenInvalid},
+      {"the first secret again", kSecret, kNow, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = token::ParseToken(text, c.secret, c.now);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ(parsed->uuid, payload["uuid"].get<std::string>());
+    } else {
+      ASSERT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.error(), c.error);
+    }
+  }
+}
+
 TEST(Token, EmptySecretNeitherSignsNorVerifies) {
   token::SysUserClaim claims{"u", token::kIssuer, {token::kAudience}, kNow, kNow};
   EXPECT_FALSE(token::SignClaims(claims, "").ok());

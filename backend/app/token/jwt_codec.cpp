@@ -6,6 +6,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace token {
 namespace {
@@ -115,8 +117,18 @@ common::Result<std::string> SignClaims(const SysUserClaim& claims, std::string_v
   return out;
 }
 
-common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view secret,
-                                        int64_t now) {
+namespace {
+
+// A token that passed every check, with the times that are checked again on each use.
+struct VerifiedToken {
+  SysUserClaim claims;
+  std::optional<double> not_before;
+  std::optional<double> expires;
+  std::optional<double> issued;
+};
+
+// Every check of ParseToken, in its order.
+common::Result<VerifiedToken> Verify(std::string_view token, std::string_view secret, int64_t now) {
   size_t first = token.find('.');
   size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
   if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
@@ -153,17 +165,68 @@ common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view
   auto issued = NumberClaim(*claims, "iat");
   if (issued && *issued > static_cast<double>(now)) return Invalid();
 
-  SysUserClaim out;
-  out.audience = std::move(*audience);
+  VerifiedToken out{{}, not_before, expires, issued};
+  out.claims.audience = std::move(*audience);
   bool audience_ok = false;
-  for (const auto& a : out.audience) audience_ok = audience_ok || a == kAudience;
+  for (const auto& a : out.claims.audience) audience_ok = audience_ok || a == kAudience;
   if (!audience_ok) return Invalid();
-  out.uuid = TextClaim(*claims, "uuid");
-  if (out.uuid.empty()) return Invalid();
-  out.issuer = TextClaim(*claims, "iss");
-  out.not_before = not_before ? static_cast<int64_t>(*not_before) : 0;
-  out.issued_at = issued ? static_cast<int64_t>(*issued) : 0;
+  out.claims.uuid = TextClaim(*claims, "uuid");
+  if (out.claims.uuid.empty()) return Invalid();
+  out.claims.issuer = TextClaim(*claims, "iss");
+  out.claims.not_before = not_before ? static_cast<int64_t>(*not_before) : 0;
+  out.claims.issued_at = issued ? static_cast<int64_t>(*issued) : 0;
   return out;
+}
+
+// The checks that depend on the time, for a token that passed all the others before.
+common::Result<SysUserClaim> CheckTimes(const VerifiedToken& token, int64_t now) {
+  auto when = static_cast<double>(now);
+  if (token.not_before && *token.not_before > when)
+    return common::MakeError(std::string(kTokenNotValidYet));
+  if (token.expires && when >= *token.expires) return Invalid();
+  if (token.issued && *token.issued > when) return Invalid();
+  return token.claims;
+}
+
+// Tokens this thread verified lately, under one secret. Every signed-in request sends its
+// token again; decoding it and computing its HMAC each time was a tenth of the server's work.
+// Only a byte-for-byte equal token under the same secret is taken from here.
+class VerifiedTokens {
+ public:
+  const VerifiedToken* Find(std::string_view token, std::string_view secret) const {
+    if (secret != secret_) return nullptr;
+    auto it = tokens_.find(token);
+    return it == tokens_.end() ? nullptr : &it->second;
+  }
+
+  void Keep(std::string_view token, std::string_view secret, VerifiedToken verified) {
+    if (secret != secret_ || tokens_.size() >= kMaxTokens) {
+      tokens_.clear();
+      secret_ = secret;
+    }
+    tokens_.emplace(std::string(token), std::move(verified));
+  }
+
+ private:
+  static constexpr size_t kMaxTokens = 64;
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  std::string secret_;
+  std::unordered_map<std::string, VerifiedToken, Hash, std::equal_to<>> tokens_;
+};
+
+}  // namespace
+
+common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view secret,
+                                        int64_t now) {
+  thread_local VerifiedTokens recent;
+  if (const VerifiedToken* known = recent.Find(token, secret)) return CheckTimes(*known, now);
+  auto verified = Verify(token, secret, now);
+  if (!verified.ok()) return std::move(verified).TakeError();
+  SysUserClaim claims = verified->claims;
+  recent.Keep(token, secret, std::move(*verified));
+  return claims;
 }
 
 }  // namespace token

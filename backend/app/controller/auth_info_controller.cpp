@@ -15,7 +15,7 @@ void AuthInfoController::GetInfo(http::Context& ctx) {
   int64_t user_id = security::GetAuthUserId(ctx);
   dal::Gorm& db = *dal::GormDb();
   dto::AuthUserInfoResponse user;
-  static_cast<dto::UserDetailResponse&>(user) = service::GetUserByUserId(db, user_id);
+  static_cast<dto::UserDetailResponse&>(user) = security::GetAuthUserRow(ctx);
   user.admin = user_id == 1;
   user.roles = service::GetRoleListByUserId(db, user_id);
   std::vector<std::string> roles = {user_id == 1 ? "admin" : "common"};

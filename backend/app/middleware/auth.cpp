@@ -1,5 +1,6 @@
 #include "app/middleware/auth.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ void Refuse(http::Context& ctx, int code, const char* msg) {
   ctx.Abort();
 }
 
-// The user's row as it is now: missing, unreadable and disabled rows all refuse.
-bool UserIsEnabled(int64_t user_id) {
+// The user's row as it is now, when it lets the user in: missing, unreadable and disabled rows
+// all refuse.
+std::optional<dto::UserDetailResponse> EnabledUser(int64_t user_id) {
   dal::Gorm* db = dal::GormDb();
-  if (db == nullptr) return false;
+  if (db == nullptr) return std::nullopt;
   dto::UserDetailResponse user = service::GetUserByUserId(*db, user_id);
-  return user.user_id != 0 && user.status == model::kStatusNormal;
+  if (user.user_id == 0 || user.status != model::kStatusNormal) return std::nullopt;
+  return user;
 }
 
 }  // namespace
@@ -38,8 +41,10 @@ http::Handler AuthMiddleware() {
     if (!record.ok()) return Refuse(ctx, response::kCodeUnauthorized, "未登录");
     if (NeedsRenewal(record->expire_time, datetime::Datetime::Now()))
       token::RefreshToken(ctx, *record);
-    if (!UserIsEnabled(record->user_id)) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
+    auto user = EnabledUser(record->user_id);
+    if (!user) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
     security::KeepAuthUser(ctx, std::move(*record));
+    security::KeepAuthUserRow(ctx, std::move(*user));
   };
 }
 

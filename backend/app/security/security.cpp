@@ -8,6 +8,7 @@ namespace security {
 namespace {
 
 const std::string kAuthUserValue = "security.authUser";
+const std::string kAuthUserRowValue = "security.authUserRow";
 
 }  // namespace
 
@@ -26,6 +27,18 @@ int64_t GetAuthUserId(const http::Context& ctx) {
   if (const auto* kept = ctx.Get<dto::UserTokenResponse>(kAuthUserValue)) return kept->user_id;
   auto record = GetAuthUser(ctx);
   return record ? record->user_id : 0;
+}
+
+dto::UserDetailResponse GetAuthUserRow(const http::Context& ctx) {
+  if (const auto* kept = ctx.Get<dto::UserDetailResponse>(kAuthUserRowValue)) return *kept;
+  int64_t user_id = GetAuthUserId(ctx);
+  dal::Gorm* db = dal::GormDb();
+  if (user_id == 0 || db == nullptr) return {};
+  return service::GetUserByUserId(*db, user_id);
+}
+
+void KeepAuthUserRow(http::Context& ctx, dto::UserDetailResponse row) {
+  ctx.Set(kAuthUserRowValue, std::move(row));
 }
 
 std::string GetAuthUserName(const http::Context& ctx) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/dto/system/user_detail_response.h"
 #include "app/dto/system/user_token_response.h"
 #include "framework/http/context.h"
 
@@ -17,6 +18,10 @@ std::optional<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx);
 // Keeps the record the sign-in check read for the rest of the request.
 void KeepAuthUser(http::Context& ctx, dto::UserTokenResponse record);
 int64_t GetAuthUserId(const http::Context& ctx);
+// The signed-in user's row: the one the sign-in check read (and found enabled) in this request,
+// else read now. Only for reading: a request that changes the row reads it again itself.
+dto::UserDetailResponse GetAuthUserRow(const http::Context& ctx);
+void KeepAuthUserRow(http::Context& ctx, dto::UserDetailResponse row);
 std::string GetAuthUserName(const http::Context& ctx);
 
 // Whether the user holds perm through an enabled role and an enabled menu entry (user 1 is not

@@ -1,6 +1,6 @@
 // Rows read into records: columns found by name whatever their order, columns without a field
 // and fields without a column left alone, NULL read as the zero value, and a bad value named by
-// its column.
+// its column; a column read by two fields gives both its text.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,14 @@ struct Person : Base {
   static constexpr record::FieldTag kFieldTags[] = {{.member = "note", .column = "-"}};
 };
 BOOST_DESCRIBE_STRUCT(Person, (Base), (user_name, age, note))
+
+// Two fields reading one column.
+struct Login : Person {
+  std::string login;
+  static constexpr record::FieldTag kFieldTags[] = {{.member = "note", .column = "-"},
+                                                    {.member = "login", .column = "user_name"}};
+};
+BOOST_DESCRIBE_STRUCT(Login, (Person), (login))
 
 // The executor of one fixed result.
 class FixedRows : public dal::Executor {
@@ -66,6 +74,17 @@ TEST(ReadRows, FieldsWithoutColumnsKeepTheirValues) {
   EXPECT_EQ((*rows)[0].id, 0);
   EXPECT_EQ((*rows)[0].age, -1);
   EXPECT_EQ((*rows)[0].user_name, "ann");
+}
+
+TEST(ReadRows, FieldsSharingAColumnBothGetItsText) {
+  FixedRows ex({{"id", "user_name"}, {{Cell("7"), Cell("ann")}, {Cell("8"), std::nullopt}}});
+  auto rows = dal::Select<Login>(ex, "SELECT", {});
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].user_name, "ann");
+  EXPECT_EQ((*rows)[0].login, "ann");
+  EXPECT_EQ((*rows)[1].user_name, "");
+  EXPECT_EQ((*rows)[1].login, "");
 }
 
 TEST(ReadRows, ABadValueNamesItsColumn) {

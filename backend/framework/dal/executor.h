@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "framework/record/record.h"
@@ -64,23 +65,44 @@ std::vector<int> ColumnsOfFields(const RowSet& set) {
   return columns;
 }
 
-// Fills one record from a row through a map made by ColumnsOfFields<T>(set).
+// Which fields of a ColumnsOfFields map may take their text out of the row instead of copying
+// it: the last field reading each column.
+inline std::vector<bool> FieldsTakingTheirCell(const std::vector<int>& columns) {
+  std::vector<bool> taking(columns.size(), false);
+  for (size_t f = 0; f < columns.size(); ++f) {
+    taking[f] = columns[f] >= 0;
+    for (size_t later = f + 1; later < columns.size() && taking[f]; ++later)
+      taking[f] = columns[later] != columns[f];
+  }
+  return taking;
+}
+
+// Fills one record from a row through the maps made by ColumnsOfFields<T>(set) and
+// FieldsTakingTheirCell; text fields take their cell's string, so the row is read once.
 template <record::Described T>
-common::Status ReadRow(const RowSet& set, const std::vector<int>& columns, size_t row, T& out) {
+common::Status ReadRow(RowSet& set, const std::vector<int>& columns,
+                       const std::vector<bool>& taking, size_t row, T& out) {
   common::Status status;
-  const auto& values = set.rows[row];
+  auto& values = set.rows[row];
   size_t f = 0;
   record::ForEachField(out, [&](const record::FieldMeta& meta, auto& member) {
-    const int c = columns[f++];
+    const size_t field = f++;
+    const int c = columns[field];
     if (!status.ok() || c < 0) return;
     using V = std::remove_cvref_t<decltype(member)>;
+    if constexpr (std::is_same_v<V, std::string>) {
+      if (taking[field] && values[c]) {
+        member = std::move(*values[c]);
+        return;
+      }
+    }
     if constexpr (!record::Described<V>) {
       std::optional<std::string_view> text;
       if (values[c]) text = *values[c];
-      auto field = record::ValueTraits<V>::FromSql(text, member);
-      if (!field.ok())
+      auto read = record::ValueTraits<V>::FromSql(text, member);
+      if (!read.ok())
         status =
-            common::MakeError("sql: Scan error on column " + meta.column + ": " + field.error());
+            common::MakeError("sql: Scan error on column " + meta.column + ": " + read.error());
     }
   });
   return status;
@@ -88,8 +110,9 @@ common::Status ReadRow(const RowSet& set, const std::vector<int>& columns, size_
 
 // Fills one record from a row, matching columns by name; columns without a field are ignored.
 template <record::Described T>
-common::Status ReadRow(const RowSet& set, size_t row, T& out) {
-  return ReadRow(set, ColumnsOfFields<T>(set), row, out);
+common::Status ReadRow(RowSet& set, size_t row, T& out) {
+  const std::vector<int> columns = ColumnsOfFields<T>(set);
+  return ReadRow(set, columns, FieldsTakingTheirCell(columns), row, out);
 }
 
 template <record::Described T>
@@ -97,8 +120,10 @@ common::Result<std::vector<T>> Select(Executor& ex, std::string_view sql, const 
   auto set = ex.Query(sql, args);
   if (!set.ok()) return std::move(set).TakeError();
   const std::vector<int> columns = ColumnsOfFields<T>(*set);
+  const std::vector<bool> taking = FieldsTakingTheirCell(columns);
   std::vector<T> out(set->rows.size());
-  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(*set, columns, i, out[i]));
+  for (size_t i = 0; i < out.size(); ++i)
+    RETURN_IF_ERROR(ReadRow(*set, columns, taking, i, out[i]));
   return out;
 }
 

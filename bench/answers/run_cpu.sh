@@ -6,7 +6,9 @@
 # record a call graph of the server under this route with perf, into PERF_OUT).
 # Starts a MariaDB and a Redis of its own (the test harness), the API in-process on a free
 # loopback port with 20 users, 50 operation log rows and 1 000 contracts seeded, linked with
-# the allocator the server uses, then measures each route with the three processes named.
+# the allocator the server uses, then measures each route with the three processes named, and
+# last the floor: the same data-store round trips of two routes made by a bare client
+# (bare_floor.cpp) on the same servers and data.
 # Traffic goes to 127.0.0.1 only, and each run is bounded by its duration.
 set -euo pipefail
 
@@ -41,6 +43,9 @@ for route in /api/getInfo "/api/system/user/list?pageNum=1&pageSize=10" \
   printf '%-50s ' "$route"
   bash "$CPU_TOOL" "$BASE$route" "$CONNECTIONS" "$SECONDS_EACH" -H "$AUTH"
 done
+FLOOR="$BUILD_DIR/bare_floor"
+build_harness_driver "$ROOT_DIR/bench/answers/bare_floor.cpp" "$FLOOR"
+ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" "$SECONDS_EACH"
 if [ -n "${PERF_ROUTE:-}" ]; then
   wrk -t4 -c"$CONNECTIONS" -d"$((SECONDS_EACH + 2))s" -H "$AUTH" "$BASE$PERF_ROUTE" >/dev/null &
   WRK_PID=$!

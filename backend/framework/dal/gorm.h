@@ -19,9 +19,10 @@ struct GormOptions {
   std::string password;
   std::string charset;         // connection character set (utf8mb4)
   int64_t max_open_conns = 0;  // 0: no limit
-  int64_t max_idle_conns = 0;  // 0: no idle connection is kept
+  // Idle connections kept however long they go unused; those beyond it are closed once unused
+  // for surplus_idle_time (0: at once).
+  int64_t max_idle_conns = 0;
   std::chrono::seconds conn_max_lifetime{3600};
-  // How long a connection beyond max_idle_conns may sit unused before it is closed.
   std::chrono::milliseconds surplus_idle_time{10000};
 };
 

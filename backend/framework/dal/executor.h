@@ -109,6 +109,7 @@ common::Status ReadRow(RowSet& set, const std::vector<int>& columns,
 }
 
 // Fills one record from a row, matching columns by name; columns without a field are ignored.
+// The row's text cells are taken, as above.
 template <record::Described T>
 common::Status ReadRow(RowSet& set, size_t row, T& out) {
   const std::vector<int> columns = ColumnsOfFields<T>(set);

@@ -61,7 +61,7 @@ void StartServer(const ServerStart& server, int64_t port) {
 
 }  // namespace
 
-void PrepareMyIni(const std::string& base_dir) {
+void PrepareMyIni(const std::string& base_dir, int64_t port) {
   fs::path mysql_dir = fs::path(base_dir) / "MySql";
   std::string file = (mysql_dir / "my.ini").string();
   auto text = ReadTextFile(file);
@@ -70,9 +70,24 @@ void PrepareMyIni(const std::string& base_dir) {
     return;
   }
   std::string rewritten =
-      RewriteMyIniText(*text, mysql_dir.string(), (mysql_dir / "data").string());
+      RewriteMyIniText(*text, mysql_dir.string(), (mysql_dir / "data").string(), port);
   if (auto written = WriteTextFile(file, rewritten); !written.ok()) {
     logging::Line("写入 my.ini 失败（MySQL 可能无法启动）：" + written.error());
+  }
+}
+
+void PrepareRedisConf(const std::string& base_dir, int64_t port) {
+  std::string file = (fs::path(base_dir) / "Redis" / "redis.conf").string();
+  if (!Exists(file)) return;
+  auto text = ReadTextFile(file);
+  if (!text.ok()) {
+    logging::Line("读取 redis.conf 失败（Redis 可能无法启动）：" + text.error());
+    return;
+  }
+  std::string rewritten = RewriteRedisPortText(*text, port);
+  if (rewritten == *text) return;
+  if (auto written = WriteTextFile(file, rewritten); !written.ok()) {
+    logging::Line("写入 redis.conf 失败（Redis 可能无法启动）：" + written.error());
   }
 }
 
@@ -98,10 +113,11 @@ void StartDependencies(const LocalServersOptions& options) {
   logging::Line(" " + options.display_name + "启动中 ...");
   logging::Line(equals);
   logging::Line("【1/3】正在写入 MySQL 配置 ...");
-  PrepareMyIni(*base_dir);
+  PrepareMyIni(*base_dir, options.mysql_port);
   logging::Line("【2/3】正在启动 MySQL ...");
   StartMySql(*base_dir, options.mysql_port);
   logging::Line("【3/3】正在启动 Redis ...");
+  PrepareRedisConf(*base_dir, options.redis_port);
   StartRedis(*base_dir, options.redis_port);
   logging::Line(std::string(50, '-'));
   logging::Line("正在等待 MySQL / Redis 完成初始化（约 10 秒）...");

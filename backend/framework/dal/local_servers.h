@@ -22,8 +22,11 @@ struct LocalServersOptions {
 // The whole start-up sequence: banner, my.ini, MySQL, Redis, then the wait.
 void StartDependencies(const LocalServersOptions& options);
 
-// Points the basedir and datadir lines of <base_dir>/MySql/my.ini at that folder.
-void PrepareMyIni(const std::string& base_dir);
+// Points the basedir and datadir lines of <base_dir>/MySql/my.ini at that folder and its port
+// lines at port, so that application.yaml alone says where MySQL listens.
+void PrepareMyIni(const std::string& base_dir, int64_t port);
+// The same for the port lines of <base_dir>/Redis/redis.conf; a missing file is left missing.
+void PrepareRedisConf(const std::string& base_dir, int64_t port);
 // Start the server unless its port on 127.0.0.1 already answers within 500 ms; a started one is
 // a recorded child.
 void StartMySql(const std::string& base_dir, int64_t port);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the folder the server runs in, once: the executable, application.yaml, MySql/ and Redis/
 # with links to Debian's MariaDB and Redis, a fresh MariaDB data folder holding db/schema.sql and
-# db/seed.sql, and random secrets. Later runs refresh the executable and add only what an older
-# preparation lacked (the upload domain, the Redis password).
+# db/seed.sql, and random secrets. Later runs refresh the executable and mend only what an older
+# preparation lacked (the upload domain, the Redis password, MariaDB accounts without a password).
 #   prepare_run_dir.sh RUN_DIR BUILD_DIR
 set -euo pipefail
 

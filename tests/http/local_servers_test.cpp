@@ -228,6 +228,7 @@ TEST_F(LocalServers, AKilledMariadbIsStartedAgainAndTheSameTokenAnswers) {
   std::vector<std::thread> requests;
   for (int i = 0; i < 8; ++i) requests.emplace_back([&] { GetInfo(token); });
   for (auto& request : requests) request.join();
+  for (int i = 0; i < 20; ++i) GetInfo(token);
 
   ASSERT_TRUE(WaitFor([&] { return ChildNamed("mysqld") > 0; }, 20s)) << server_->Console();
   int restarted = ChildNamed("mysqld");

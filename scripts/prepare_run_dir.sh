@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the folder the server runs in, once: the executable, application.yaml, MySql/ and Redis/
 # with links to Debian's MariaDB and Redis, a fresh MariaDB data folder holding db/schema.sql and
-# db/seed.sql, and random secrets. Later runs refresh the executable and add only what an older
-# preparation lacked (the upload domain, the Redis password).
+# db/seed.sql, and random secrets. Later runs refresh the executable and mend only what an older
+# preparation lacked (the upload domain, the Redis password, MariaDB accounts without a password).
 #   prepare_run_dir.sh RUN_DIR BUILD_DIR
 set -euo pipefail
 
@@ -85,7 +85,46 @@ if [ -n "$REDIS_PASSWORD" ] && ! grep -q '^requirepass ' "$REDIS_DIR/redis.conf"
 fi
 chmod 600 "$RUN_DIR/application.yaml" "$REDIS_DIR/redis.conf"
 
-[ -d "$MYSQL_DIR/data/mysql" ] && exit 0
+# Accounts that sign in without a password, found by the server itself (mariadb-install-db adds
+# root at 127.0.0.1, ::1 and this host's name beside root@localhost, which gets a password here).
+# Locked accounts and roles cannot sign in.
+PASSWORDLESS_ACCOUNTS="SELECT CONCAT('DROP USER ', QUOTE(User), '@', QUOTE(Host), ';')
+  FROM mysql.global_priv
+  WHERE IFNULL(JSON_VALUE(Priv, '\$.authentication_string'), '') = ''
+    AND IFNULL(JSON_VALUE(Priv, '\$.plugin'), 'mysql_native_password')
+        IN ('mysql_native_password', 'mysql_old_password')
+    AND IFNULL(JSON_VALUE(Priv, '\$.account_locked'), 'false') NOT IN ('1', 'true')
+    AND IFNULL(JSON_VALUE(Priv, '\$.is_role'), 'false') NOT IN ('1', 'true')
+    AND NOT (User = 'root' AND Host = 'localhost')"
+SECURED_MARK="$MYSQL_DIR/accounts-secured"
+
+# A temporary server on the socket only, for the changes below; stopped (cleanly) on exit.
+start_temporary_server() {
+  mariadbd --defaults-file="$MYSQL_DIR/my.ini" --skip-networking --socket="$MYSQL_DIR/prepare.sock" \
+    --pid-file="$MYSQL_DIR/prepare.pid" &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    [ -S "$MYSQL_DIR/prepare.sock" ] && sql -e 'SELECT 1' >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+}
+
+drop_passwordless_accounts() {
+  sql -N -e "$PASSWORDLESS_ACCOUNTS" | sql
+  touch "$SECURED_MARK"
+}
+
+if [ -d "$MYSQL_DIR/data/mysql" ]; then
+  # A data folder prepared before the extra root accounts were dropped loses them now.
+  if [ ! -f "$SECURED_MARK" ] && [ -f "$MYSQL_DIR/root.cnf" ]; then
+    echo "Removing the MariaDB accounts without a password from $MYSQL_DIR/data ..."
+    sql() { mariadb --defaults-file="$MYSQL_DIR/root.cnf" -S "$MYSQL_DIR/prepare.sock" "$@"; }
+    start_temporary_server
+    drop_passwordless_accounts
+  fi
+  exit 0
+fi
 
 echo "Preparing a fresh MariaDB data folder in $MYSQL_DIR/data ..."
 install_user=()
@@ -93,20 +132,12 @@ install_user=()
 mariadb-install-db --no-defaults --datadir="$MYSQL_DIR/data" "${install_user[@]}" \
   --auth-root-authentication-method=normal --skip-test-db >"$MYSQL_DIR/install.log" 2>&1
 
-# A temporary server on the socket only, to create the database and load its first rows.
-mariadbd --defaults-file="$MYSQL_DIR/my.ini" --skip-networking --socket="$MYSQL_DIR/prepare.sock" \
-  --pid-file="$MYSQL_DIR/prepare.pid" &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -S "$MYSQL_DIR/prepare.sock" ] && mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
-  sleep 0.2
-done
+sql() { mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot "$@"; }
+start_temporary_server
 
 root_password="$(random_secret)"
 admin_password="$(random_secret | head -c 16)"
 admin_hash="$(printf '%s\n' "$admin_password" | "$BUILD_DIR/tools/zdht_hash_password")"
-sql() { mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot "$@"; }
 sql <<SQL
 CREATE DATABASE \`$DB_NAME\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
 CREATE USER '$DB_USER'@'127.0.0.1' IDENTIFIED BY '$DB_PASSWORD';
@@ -117,6 +148,7 @@ SQL
 sql "$DB_NAME" <"$ROOT_DIR/db/schema.sql"
 sql "$DB_NAME" <"$ROOT_DIR/db/seed.sql"
 sql "$DB_NAME" -e "UPDATE sys_user SET password = '$admin_hash' WHERE user_id = 1"
+drop_passwordless_accounts
 sql -e "ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_password'; FLUSH PRIVILEGES;"
 
 printf '[client]\nuser = "root"\npassword = "%s"\n' "$root_password" >"$MYSQL_DIR/root.cnf"

@@ -80,6 +80,7 @@ struct HttpConfig {
   int64_t max_body_bytes = int64_t{256} << 20;  // request body (413)
   int64_t header_timeout_seconds = 10;          // to deliver a request's head
   int64_t keep_alive_timeout_seconds = 30;      // a kept-alive connection with no request
+  int64_t shutdown_grace_seconds = 10;          // for the requests in progress at a stop
 };
 
 struct Config {

@@ -289,7 +289,8 @@ void DecodeConfig(Decoder& d, const YAML::Node& root, Config& c) {
                              {{"maxHeaderBytes", num(h.max_header_bytes)},
                               {"maxBodyBytes", num(h.max_body_bytes)},
                               {"headerTimeoutSeconds", num(h.header_timeout_seconds)},
-                              {"keepAliveTimeoutSeconds", num(h.keep_alive_timeout_seconds)}})},
+                              {"keepAliveTimeoutSeconds", num(h.keep_alive_timeout_seconds)},
+                              {"shutdownGraceSeconds", num(h.shutdown_grace_seconds)}})},
         });
 }
 

@@ -90,9 +90,17 @@ std::mutex& RegistryMutex() {
   return *mutex;
 }
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 struct Recorded {
-  int pid;
+  int pid;  // 0 while it waits to be started again
   std::string name;
+  SpawnOptions options;
+  ChildPolicy policy;
+  Clock::time_point started;
+  milliseconds delay{0};  // the pause before the last start
+  Clock::time_point due;  // while pid is 0: the time of the next start
 };
 
 std::vector<Recorded>& Registry() {
@@ -100,22 +108,85 @@ std::vector<Recorded>& Registry() {
   return *children;
 }
 
-// Reaps and forgets the recorded children that have ended; gives how each ended.
+// Reaps the recorded children that have ended: those to be started again wait for it, the others
+// are forgotten. Gives how each ended.
 std::vector<ChildEnd> ReapEndedChildren() {
   std::vector<ChildEnd> ended;
   std::lock_guard lock(RegistryMutex());
   auto& children = Registry();
+  Clock::time_point now = Clock::now();
   for (auto it = children.begin(); it != children.end();) {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(it->pid), &info, WEXITED | WNOHANG) != 0 ||
+    if (it->pid == 0 || waitid(P_PID, static_cast<id_t>(it->pid), &info, WEXITED | WNOHANG) != 0 ||
         info.si_pid != it->pid) {
       ++it;
       continue;
     }
-    ended.push_back({it->pid, it->name, info.si_code != CLD_EXITED, info.si_status});
-    it = children.erase(it);
+    ChildEnd end{it->pid, it->name, info.si_code != CLD_EXITED, info.si_status, std::nullopt};
+    if (!it->policy.restart) {
+      ended.push_back(std::move(end));
+      it = children.erase(it);
+      continue;
+    }
+    it->delay =
+        RestartDelay(it->delay, std::chrono::duration_cast<milliseconds>(now - it->started));
+    it->pid = 0;
+    it->due = now + it->delay;
+    end.restart_in = it->delay;
+    ended.push_back(std::move(end));
+    ++it;
   }
   return ended;
+}
+
+// Starts the children whose pause is over.
+std::vector<ChildRestart> RestartDueChildren() {
+  std::vector<ChildRestart> restarts;
+  std::lock_guard lock(RegistryMutex());
+  Clock::time_point now = Clock::now();
+  for (Recorded& child : Registry()) {
+    if (child.pid != 0 || child.due > now) continue;
+    auto pid = Spawn(child.options);
+    if (pid.ok()) {
+      child.pid = *pid;
+      child.started = now;
+      restarts.push_back({child.name, *pid, "", milliseconds(0)});
+    } else {
+      child.delay = RestartDelay(child.delay, milliseconds(0));
+      child.due = now + child.delay;
+      restarts.push_back({child.name, 0, pid.error(), child.delay});
+    }
+  }
+  return restarts;
+}
+
+// Takes every recorded child out of the registry and ends it; those with a grace get SIGTERM
+// and that long first.
+std::vector<ChildStop> EndRecordedChildren(bool graceful) {
+  std::vector<Recorded> children;
+  {
+    std::lock_guard lock(RegistryMutex());
+    children.swap(Registry());
+  }
+  std::erase_if(children, [](const Recorded& child) { return child.pid == 0; });
+  auto grace = [graceful](const Recorded& child) {
+    return graceful ? child.policy.stop_grace : milliseconds(0);
+  };
+  for (const Recorded& child : children)
+    SignalGroup(child.pid, grace(child).count() > 0 ? SIGTERM : SIGKILL);
+  Clock::time_point signaled = Clock::now();
+  std::vector<ChildStop> stops;
+  for (const Recorded& child : children) {
+    auto left = std::chrono::duration_cast<milliseconds>(signaled + grace(child) - Clock::now());
+    bool ended =
+        grace(child).count() > 0 && WaitForExit(child.pid, std::max(left, milliseconds(0)));
+    if (!ended) {
+      SignalGroup(child.pid, SIGKILL);
+      WaitForExit(child.pid, std::chrono::seconds(5));
+    }
+    stops.push_back({child.pid, child.name, !ended && grace(child).count() > 0});
+  }
+  return stops;
 }
 
 int DecodeStatus(int status) {
@@ -221,14 +292,16 @@ void SignalGroup(int pid, int signal) {
 
 void RecordChild(int pid, std::string name) {
   std::lock_guard lock(RegistryMutex());
-  Registry().push_back({pid, std::move(name)});
+  Registry().push_back({pid, std::move(name), {}, {}, Clock::now(), {}, {}});
 }
 
-common::Result<int> SpawnRecorded(const SpawnOptions& options, std::string name) {
+common::Result<int> SpawnRecorded(const SpawnOptions& options, std::string name,
+                                  ChildPolicy policy) {
   auto pid = Spawn(options);
   if (pid.ok()) {
     if (name.empty()) name = options.program.substr(options.program.rfind('/') + 1);
-    RecordChild(*pid, std::move(name));
+    std::lock_guard lock(RegistryMutex());
+    Registry().push_back({*pid, std::move(name), options, policy, Clock::now(), {}, {}});
   }
   return pid;
 }
@@ -236,27 +309,32 @@ common::Result<int> SpawnRecorded(const SpawnOptions& options, std::string name)
 std::vector<int> RecordedChildren() {
   std::lock_guard lock(RegistryMutex());
   std::vector<int> pids;
-  for (const Recorded& child : Registry()) pids.push_back(child.pid);
+  for (const Recorded& child : Registry())
+    if (child.pid != 0) pids.push_back(child.pid);
   return pids;
 }
 
-void KillRecordedChildren() {
-  std::vector<Recorded> children;
-  {
-    std::lock_guard lock(RegistryMutex());
-    children.swap(Registry());
-  }
-  for (const Recorded& child : children) SignalGroup(child.pid, SIGKILL);
-  for (const Recorded& child : children) WaitForExit(child.pid, std::chrono::seconds(5));
+void KillRecordedChildren() { EndRecordedChildren(/*graceful=*/false); }
+
+std::vector<ChildStop> StopRecordedChildren() { return EndRecordedChildren(/*graceful=*/true); }
+
+milliseconds RestartDelay(milliseconds previous, milliseconds ran_for) {
+  constexpr milliseconds kFirst{1000};
+  constexpr milliseconds kLongest{30000};
+  if (previous < kFirst || ran_for >= kLongest) return kFirst;
+  return std::min(previous * 2, kLongest);
 }
 
-void WatchRecordedChildren(std::function<void(const ChildEnd&)> on_end) {
+void WatchRecordedChildren(ChildWatch watch) {
   static std::once_flag once;
   std::call_once(once, [&] {
     // A short poll keeps this free of SIGCHLD, whose handler would race every other waitpid.
-    std::thread([on_end = std::move(on_end)] {
+    std::thread([watch = std::move(watch)] {
       while (true) {
-        for (const ChildEnd& end : ReapEndedChildren()) on_end(end);
+        for (const ChildEnd& end : ReapEndedChildren())
+          if (watch.on_end) watch.on_end(end);
+        for (const ChildRestart& restart : RestartDueChildren())
+          if (watch.on_restart) watch.on_restart(restart);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
       }
     }).detach();

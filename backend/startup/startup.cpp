@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,7 +29,7 @@ constexpr const char* kDisplayName = "合同管理系统";
 const std::string kEquals(50, '=');
 const std::string kHyphens(50, '-');
 
-void EndProcess(int status) {
+[[noreturn]] void EndProcess(int status) {
   std::fflush(stderr);
   std::fflush(stdout);
   // Worker threads may still be inside requests: end without running static destructors.
@@ -61,6 +62,32 @@ void PrintWideAreaLine(std::future<std::string>& wide_area, const std::string& l
     logging::Line("  • 广域网访问   : " + address);
 }
 
+// What a stop signal meets: the engine once it serves, else the start still running.
+struct StopState {
+  std::mutex mutex;
+  http::Engine* serving = nullptr;
+  std::chrono::seconds grace{10};
+};
+
+StopState& Stopping() {
+  static auto* state = new StopState;
+  return *state;
+}
+
+void OnStopSignal() {
+  StopState& state = Stopping();
+  std::lock_guard lock(state.mutex);
+  logging::Line("收到停止信号，正在停止服务 ...");
+  if (state.serving) {
+    // Serve returns once the requests in progress are answered; RunServer then shuts down.
+    state.serving->Stop(state.grace);
+    return;
+  }
+  // Nothing is served yet; the lock keeps the start from beginning to serve meanwhile.
+  ShutdownApp();
+  EndProcess(0);
+}
+
 void StartBrowserTask(const std::string& url) {
   std::thread([url] {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -86,10 +113,9 @@ int RunServer() {
   platform::IgnoreSigpipe();
   // Every connection and every file being sent holds a descriptor.
   http::RaiseOpenFileLimit();
-  platform::StartSignalWaiter([](int) {
-    ShutdownApp();
-    EndProcess(0);
-  });
+  if (config.http.shutdown_grace_seconds > 0)
+    Stopping().grace = std::chrono::seconds(config.http.shutdown_grace_seconds);
+  platform::StartSignalWaiter([](int) { OnStopSignal(); });
 
   dal::WatchChildren();
   dal::StartDependencies({.display_name = kDisplayName,
@@ -136,12 +162,20 @@ int RunServer() {
   logging::Line("如需停止系统，直接关闭此窗口即可。");
   logging::Line(kEquals);
 
+  {
+    std::lock_guard lock(Stopping().mutex);
+    Stopping().serving = engine->get();
+  }
   common::Status served = (*engine)->Serve();
   if (!served.ok()) {
     logging::Line("服务运行失败: " + served.error());
     return 1;
   }
-  return 0;
+  // Stopped by the signal: no connection is accepted any more and the requests in progress have
+  // been answered (or their grace is over), so the pools can close under no one.
+  ShutdownApp();
+  logging::Line("服务已停止。");
+  EndProcess(0);
 }
 
 }  // namespace startup

@@ -1,6 +1,7 @@
 // The real executable's life: it starts its own MariaDB and Redis from the folders beside it,
-// serves, and on a stop signal shuts down with status 0 leaving no child behind; killed outright,
-// its children die with it; a busy port or a missing MySql folder ends the start as documented.
+// starts them again when they end, serves, and on a stop signal shuts down with status 0 leaving
+// no child behind; killed outright, its children die with it; a busy port or a missing MySql
+// folder ends the start as documented.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using testing_support::ChildrenOf;
+using testing_support::CommandOf;
 using testing_support::FreePort;
 using testing_support::IsGone;
 using testing_support::WaitFor;
@@ -135,30 +137,31 @@ TEST(Startup, StopSignalShutsDownWithStatusZeroAndNoChildLeft) {
   }
 }
 
-// The program name of a process ("redis-server").
-std::string CommandOf(int pid) {
-  std::string comm = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/comm");
-  while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-  return comm;
-}
-
-TEST(Startup, AChildServerThatDiesIsReapedAndLogged) {
+TEST(Startup, AChildServerThatDiesIsReapedLoggedAndStartedAgain) {
   ServerFolder folder(/*with_servers=*/true);
   int pid = folder.server().Start();
   ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
-  int redis = 0;
-  for (int child : ChildrenOf(pid))
-    if (CommandOf(child).rfind("redis-server", 0) == 0) redis = child;
+  auto redis_child = [&] {
+    for (int child : ChildrenOf(pid))
+      if (CommandOf(child).rfind("redis-server", 0) == 0) return child;
+    return 0;
+  };
+  int redis = redis_child();
   ASSERT_GT(redis, 0) << folder.server().Console();
 
   kill(redis, SIGKILL);
-  std::string line =
-      "  [Redis] 进程 " + std::to_string(redis) + " 已意外结束：被信号 9（SIGKILL）终止";
+  std::string line = "  [Redis] 进程 " + std::to_string(redis) +
+                     " 已意外结束：被信号 9（SIGKILL）终止，1 秒后重新启动";
   ASSERT_TRUE(
       WaitFor([&] { return folder.server().Console().find(line) != std::string::npos; }, 10s))
       << folder.server().Console();
   EXPECT_TRUE(WaitFor([&] { return !testing_support::IsZombie(redis); }, 5s)) << "reaped";
-  EXPECT_EQ(ChildrenOf(pid).size(), 1u) << "MariaDB still runs";
+  ASSERT_TRUE(WaitFor([&] { return redis_child() > 0; }, 10s)) << folder.server().Console();
+  EXPECT_NE(folder.server().Console().find("  [Redis] 已重新启动（进程 " +
+                                           std::to_string(redis_child()) + "）"),
+            std::string::npos)
+      << folder.server().Console();
+  EXPECT_EQ(ChildrenOf(pid).size(), 2u) << "MariaDB still runs beside the new Redis";
 
   httplib::Client client("127.0.0.1", folder.http_port());
   auto page = client.Get("/");
@@ -171,7 +174,7 @@ TEST(Startup, AChildServerThatDiesIsReapedAndLogged) {
   EXPECT_EQ(folder.server().Console().find("已意外结束",
                                            folder.server().Console().find(line) + line.size()),
             std::string::npos)
-      << "the shutdown's own kills are not reported";
+      << "the shutdown's own stops are not reported";
 }
 
 TEST(Startup, ChildrenDieWithAKilledServer) {

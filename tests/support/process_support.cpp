@@ -82,6 +82,12 @@ std::vector<int> ChildrenOf(int parent) {
   return children;
 }
 
+std::string CommandOf(int pid) {
+  std::string comm = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(100ms)) {
@@ -102,6 +108,9 @@ int ServerProcess::Start() {
   options.program = (dir_ / "zdht").string();
   options.working_dir = dir_.string();
   options.stdout_path = (dir_ / "console.log").string();
+  // The console of this start alone: an earlier start's banner must not count.
+  std::error_code ignored;
+  fs::remove(options.stdout_path, ignored);
   auto pid = platform::Spawn(options);
   EXPECT_TRUE(pid.ok()) << pid.error();
   pid_ = pid.ok() ? *pid : -1;

@@ -25,11 +25,14 @@ bool IsZombie(int pid);
 // The living (non-zombie) children of a process.
 std::vector<int> ChildrenOf(int parent);
 
+// The program name of a process ("redis-server"), or empty text when it is gone.
+std::string CommandOf(int pid);
+
 // Polls done every 100 ms until it holds or limit has passed; gives its last answer.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-// The executable "zdht" of a folder, started there with its console in console.log; killed with
-// its process group when this ends.
+// The executable "zdht" of a folder, started there with its console in console.log (begun anew at
+// each start); killed with its process group when this ends.
 class ServerProcess {
  public:
   explicit ServerProcess(std::filesystem::path dir) : dir_(std::move(dir)) {}

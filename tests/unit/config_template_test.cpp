@@ -36,6 +36,7 @@ TEST(ConfigTemplate, LoadsWithItsSecretsFilledIn) {
   EXPECT_EQ(config->user.init_password, "907381");
   EXPECT_FALSE(config->ip_location.tencent_key.empty());
   EXPECT_EQ(config->public_ip.echo_services.size(), 2u);
+  EXPECT_EQ(config->http.shutdown_grace_seconds, 10);
 }
 
 }  // namespace

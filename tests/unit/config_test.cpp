@@ -288,14 +288,17 @@ TEST(Config, HttpLimitsLoadAndAbsentKeysKeepTheDefaults) {
   EXPECT_EQ(defaults->http.max_body_bytes, int64_t{256} << 20);
   EXPECT_EQ(defaults->http.header_timeout_seconds, 10);
   EXPECT_EQ(defaults->http.keep_alive_timeout_seconds, 30);
+  EXPECT_EQ(defaults->http.shutdown_grace_seconds, 10);
 
   auto set = config::ParseConfig(
-      "http:\n  maxHeaderBytes: 16384\n  maxBodyBytes: 1048576\n  headerTimeoutSeconds: 5\n");
+      "http:\n  maxHeaderBytes: 16384\n  maxBodyBytes: 1048576\n  headerTimeoutSeconds: 5\n"
+      "  shutdownGraceSeconds: 3\n");
   ASSERT_TRUE(set.ok()) << set.error();
   EXPECT_EQ(set->http.max_header_bytes, 16384);
   EXPECT_EQ(set->http.max_body_bytes, 1048576);
   EXPECT_EQ(set->http.header_timeout_seconds, 5);
   EXPECT_EQ(set->http.keep_alive_timeout_seconds, 30);
+  EXPECT_EQ(set->http.shutdown_grace_seconds, 3);
 }
 
 }  // namespace

@@ -18,10 +18,16 @@ TEST(MyIniRewrite, StartUpFormReplacesKeyLinesWhole) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"both keys, other lines kept byte for byte",
-       "[mysqld]\r\nbasedir=D:\\old\\MySql\r\ndatadir = D:\\old\\MySql\\data\r\nport=3307\r\n",
-       "[mysqld]\r\nbasedir = C:/app/MySql\ndatadir = C:/app/MySql/data\nport=3307\r\n"},
-      {"no basedir line stays without one", "[mysqld]\nport=3307\n", "[mysqld]\nport=3307\n"},
+      {"the three keys, other lines kept byte for byte",
+       "[mysqld]\r\nbasedir=D:\\old\\MySql\r\ndatadir = D:\\old\\MySql\\data\r\nport=3307\r\n"
+       "bind-address = 127.0.0.1\r\n",
+       "[mysqld]\r\nbasedir = C:/app/MySql\ndatadir = C:/app/MySql/data\nport = 4406\n"
+       "bind-address = 127.0.0.1\r\n"},
+      {"no basedir line stays without one", "[mysqld]\nport=3307\n", "[mysqld]\nport = 4406\n"},
+      {"every group's port line", "[client]\nport=1\n[mysqld]\nport = 2\n",
+       "[client]\nport = 4406\n[mysqld]\nport = 4406\n"},
+      {"a key that only begins with port is another key", "port-open-timeout=5\nports=1\n",
+       "port-open-timeout=5\nports=1\n"},
       {"indented key is left alone", "  basedir=/old\n", "  basedir=/old\n"},
       {"key must be followed by =", "basedirs=/old\nbasedir\n", "basedirs=/old\nbasedir\n"},
       {"letter case matters", "BaseDir=/old\n", "BaseDir=/old\n"},
@@ -29,7 +35,27 @@ TEST(MyIniRewrite, StartUpFormReplacesKeyLinesWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(dal::RewriteMyIniText(c.text, "C:\\app\\MySql", "C:\\app\\MySql\\data"), c.expected);
+    EXPECT_EQ(dal::RewriteMyIniText(c.text, "C:\\app\\MySql", "C:\\app\\MySql\\data", 4406),
+              c.expected);
+  }
+}
+
+TEST(RedisConfRewrite, EveryPortDirectiveTakesThePort) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"the directive, other lines kept", "bind 127.0.0.1\nport 6380\nsave \"\"\n",
+       "bind 127.0.0.1\nport 7391\nsave \"\"\n"},
+      {"indented, any letter case, tab", "  PORT\t6380\n", "port 7391\n"},
+      {"other keywords stay", "tls-port 0\nports 1\nport\n# port 1\n",
+       "tls-port 0\nports 1\nport\n# port 1\n"},
+      {"no port line stays without one", "bind 127.0.0.1", "bind 127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dal::RewriteRedisPortText(c.text, 7391), c.expected);
   }
 }
 
@@ -69,14 +95,14 @@ class MysqlFolderTest : public ::testing::Test {
 TEST_F(MysqlFolderTest, PrepareMyIniPointsTheFileAtTheFolder) {
   std::ofstream(base_ / "MySql" / "my.ini", std::ios::binary)
       << "[mysqld]\nbasedir=/old\ndatadir=/old/data\nport=3307\n";
-  dal::PrepareMyIni(base_.string());
+  dal::PrepareMyIni(base_.string(), 4406);
   std::string mysql = (base_ / "MySql").string();
   EXPECT_EQ(Read(base_ / "MySql" / "my.ini"),
-            "[mysqld]\nbasedir = " + mysql + "\ndatadir = " + mysql + "/data\nport=3307\n");
+            "[mysqld]\nbasedir = " + mysql + "\ndatadir = " + mysql + "/data\nport = 4406\n");
 }
 
 TEST_F(MysqlFolderTest, PrepareMyIniWithoutFileWritesNothing) {
-  dal::PrepareMyIni(base_.string());
+  dal::PrepareMyIni(base_.string(), 4406);
   EXPECT_FALSE(fs::exists(base_ / "MySql" / "my.ini"));
 }
 

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -185,6 +188,84 @@ TEST(RecordedChildren, ChildDiesWithItsParent) {
   ASSERT_GT(child, 0);
   waitpid(middle, nullptr, 0);
   EXPECT_TRUE(Eventually([&] { return !IsRunning(child); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordedChildren, RestartDelayDoublesWhileTheChildKeepsEnding) {
+  const struct {
+    std::chrono::milliseconds previous, ran_for, expected;
+  } cases[] = {
+      {0ms, 50ms, 1s},  // the first end
+      {1s, 50ms, 2s},   // ended at once again
+      {2s, 10s, 4s},    // ran, but not long enough to count as up
+      {16s, 0ms, 30s},  // never more than 30 s
+      {30s, 0ms, 30s},  //
+      {30s, 30s, 1s},   // stayed up: back to the first pause
+      {8s, 2min, 1s},   //
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.previous.count()) + " ms before, ran " +
+                 std::to_string(c.ran_for.count()) + " ms");
+    EXPECT_EQ(platform::RestartDelay(c.previous, c.ran_for), c.expected);
+  }
+}
+
+// Last in this file: the watcher thread stays for the rest of the process.
+TEST(RecordedChildren, AChildThatEndsIsStartedAgainUntilTheStop) {
+  std::mutex mutex;
+  std::vector<platform::ChildEnd> ends;
+  std::vector<platform::ChildRestart> restarts;
+  platform::WatchRecordedChildren({.on_end =
+                                       [&](const platform::ChildEnd& end) {
+                                         std::lock_guard lock(mutex);
+                                         ends.push_back(end);
+                                       },
+                                   .on_restart =
+                                       [&](const platform::ChildRestart& restart) {
+                                         std::lock_guard lock(mutex);
+                                         restarts.push_back(restart);
+                                       }});
+  platform::SpawnOptions options;
+  options.program = "/bin/sleep";
+  options.args = {"100"};
+  auto first = platform::SpawnRecorded(options, "sleeper", {.restart = true, .stop_grace = 5s});
+  ASSERT_TRUE(first.ok()) << first.error();
+
+  kill(*first, SIGKILL);
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard lock(mutex);
+    return !restarts.empty();
+  }));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].pid, *first);
+    EXPECT_EQ(ends[0].name, "sleeper");
+    EXPECT_TRUE(ends[0].signaled);
+    EXPECT_EQ(ends[0].code, SIGKILL);
+    EXPECT_EQ(ends[0].restart_in, std::optional<std::chrono::milliseconds>(1s));
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_TRUE(restarts[0].error.empty()) << restarts[0].error;
+    EXPECT_NE(restarts[0].pid, *first);
+  }
+  int second = restarts[0].pid;
+  EXPECT_EQ(platform::RecordedChildren(), std::vector<int>{second});
+  EXPECT_TRUE(IsRunning(second));
+
+  // sleep ends on SIGTERM: stopped within its grace, not killed, and not started again.
+  std::vector<platform::ChildStop> stops = platform::StopRecordedChildren();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].pid, second);
+  EXPECT_FALSE(stops[0].killed);
+  EXPECT_EQ(waitpid(second, nullptr, WNOHANG), -1) << "reaped";
+  std::this_thread::sleep_for(1500ms);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(ends.size(), 1u) << "the stop is not reported as an end";
+  EXPECT_EQ(restarts.size(), 1u);
+  EXPECT_TRUE(platform::RecordedChildren().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/dal/local_servers.h"
 #include "framework/dal/mysql_config_file.h"
 #include "framework/log/log.h"
 #include "framework/notify/notify.h"
@@ -85,7 +86,7 @@ int StartLocalMysql(const MysqlAddress& address) {
   platform::SpawnOptions options;
   options.program = program.string();
   options.args = {"--defaults-file=" + folder->config_file};
-  auto pid = platform::SpawnRecorded(options, "MySQL");
+  auto pid = platform::SpawnRecorded(options, "MySQL", kMysqlChild);
   if (!pid.ok()) return Fail("MySQL 启动失败", "MySQL 服务启动失败：\n\n" + pid.error());
   for (int attempt = 0; attempt < kMysqlAttempts; ++attempt) {
     std::this_thread::sleep_for(kMysqlPause);
@@ -158,7 +159,7 @@ int StartLocalRedis(const RedisOptions& options) {
   spawn.program = program.string();
   spawn.args = {conf.string()};
   spawn.working_dir = folder->string();
-  auto pid = platform::SpawnRecorded(spawn, "Redis");
+  auto pid = platform::SpawnRecorded(spawn, "Redis", kRedisChild);
   if (!pid.ok()) {
     return Fail("Redis 启动失败", "Redis 服务启动失败：\n\n" + pid.error() + "\n\n请检查 " +
                                       program.string() + " 是否可以正常运行。");

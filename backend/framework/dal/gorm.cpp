@@ -21,6 +21,10 @@ void LogFailure(std::string_view sql, const std::string& error, Clock::time_poin
   logging::Line(line);
 }
 
+// No statement was sent: without a time and the statement, the line is the same for every
+// request while the server is unreachable, and the logger writes it once a second.
+void LogNoConnection(const std::string& error) { logging::Line("[error] " + error); }
+
 // Never destroyed: background threads may still run statements while the process exits.
 std::unique_ptr<Gorm>& SharedGorm() {
   static auto* db = new std::unique_ptr<Gorm>();
@@ -41,7 +45,7 @@ struct Gorm::Impl {
     for (int attempt = 0;; ++attempt) {
       auto connection = pool->Acquire();
       if (!connection.ok()) {
-        LogFailure(sql, connection.error(), started);
+        LogNoConnection(connection.error());
         return std::move(connection).TakeError();
       }
       auto result = run(**connection);
@@ -115,7 +119,7 @@ common::Result<std::unique_ptr<Transaction>> Transaction::Begin(Gorm& db) {
   for (int attempt = 0;; ++attempt) {
     auto connection = db.impl_->pool->Acquire();
     if (!connection.ok()) {
-      LogFailure(kBegin, connection.error(), started);
+      LogNoConnection(connection.error());
       return std::move(connection).TakeError();
     }
     common::Status status = (*connection)->Command(kBegin);

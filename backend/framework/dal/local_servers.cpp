@@ -35,7 +35,12 @@ struct ServerStart {
   const char* folder;  // "MySql", "Redis"
   fs::path program;
   std::string argument;
+  platform::ChildPolicy policy;
 };
+
+std::string Seconds(std::chrono::milliseconds pause) {
+  return std::to_string((pause.count() + 999) / 1000) + " 秒";
+}
 
 void StartServer(const ServerStart& server, int64_t port) {
   std::string prefix = std::string("  [") + server.label + "] ";
@@ -51,7 +56,7 @@ void StartServer(const ServerStart& server, int64_t port) {
   platform::SpawnOptions options;
   options.program = server.program.string();
   options.args = {server.argument};
-  auto pid = platform::SpawnRecorded(options, server.label);
+  auto pid = platform::SpawnRecorded(options, server.label, server.policy);
   if (!pid.ok()) {
     logging::Line(prefix + "启动失败：" + pid.error() + "（若已运行可忽略）");
     return;
@@ -61,7 +66,7 @@ void StartServer(const ServerStart& server, int64_t port) {
 
 }  // namespace
 
-void PrepareMyIni(const std::string& base_dir) {
+void PrepareMyIni(const std::string& base_dir, int64_t port) {
   fs::path mysql_dir = fs::path(base_dir) / "MySql";
   std::string file = (mysql_dir / "my.ini").string();
   auto text = ReadTextFile(file);
@@ -70,24 +75,39 @@ void PrepareMyIni(const std::string& base_dir) {
     return;
   }
   std::string rewritten =
-      RewriteMyIniText(*text, mysql_dir.string(), (mysql_dir / "data").string());
+      RewriteMyIniText(*text, mysql_dir.string(), (mysql_dir / "data").string(), port);
   if (auto written = WriteTextFile(file, rewritten); !written.ok()) {
     logging::Line("写入 my.ini 失败（MySQL 可能无法启动）：" + written.error());
+  }
+}
+
+void PrepareRedisConf(const std::string& base_dir, int64_t port) {
+  std::string file = (fs::path(base_dir) / "Redis" / "redis.conf").string();
+  if (!Exists(file)) return;
+  auto text = ReadTextFile(file);
+  if (!text.ok()) {
+    logging::Line("读取 redis.conf 失败（Redis 可能无法启动）：" + text.error());
+    return;
+  }
+  std::string rewritten = RewriteRedisPortText(*text, port);
+  if (rewritten == *text) return;
+  if (auto written = WriteTextFile(file, rewritten); !written.ok()) {
+    logging::Line("写入 redis.conf 失败（Redis 可能无法启动）：" + written.error());
   }
 }
 
 void StartMySql(const std::string& base_dir, int64_t port) {
   fs::path mysql_dir = fs::path(base_dir) / "MySql";
   StartServer({"MySQL", "MySql", mysql_dir / "bin" / kMysqldProgram,
-               "--defaults-file=" + (mysql_dir / "my.ini").string()},
+               "--defaults-file=" + (mysql_dir / "my.ini").string(), kMysqlChild},
               port);
 }
 
 void StartRedis(const std::string& base_dir, int64_t port) {
   fs::path redis_dir = fs::path(base_dir) / "Redis";
-  StartServer(
-      {"Redis", "Redis", redis_dir / kRedisServerProgram, (redis_dir / "redis.conf").string()},
-      port);
+  StartServer({"Redis", "Redis", redis_dir / kRedisServerProgram,
+               (redis_dir / "redis.conf").string(), kRedisChild},
+              port);
 }
 
 void StartDependencies(const LocalServersOptions& options) {
@@ -98,10 +118,11 @@ void StartDependencies(const LocalServersOptions& options) {
   logging::Line(" " + options.display_name + "启动中 ...");
   logging::Line(equals);
   logging::Line("【1/3】正在写入 MySQL 配置 ...");
-  PrepareMyIni(*base_dir);
+  PrepareMyIni(*base_dir, options.mysql_port);
   logging::Line("【2/3】正在启动 MySQL ...");
   StartMySql(*base_dir, options.mysql_port);
   logging::Line("【3/3】正在启动 Redis ...");
+  PrepareRedisConf(*base_dir, options.redis_port);
   StartRedis(*base_dir, options.redis_port);
   logging::Line(std::string(50, '-'));
   logging::Line("正在等待 MySQL / Redis 完成初始化（约 10 秒）...");
@@ -118,7 +139,12 @@ void StartDependencies(const LocalServersOptions& options) {
   logging::Line("数据库初始化完成。");
 }
 
-void ShutdownChildren() { platform::KillRecordedChildren(); }
+void ShutdownChildren() {
+  for (const platform::ChildStop& stop : platform::StopRecordedChildren()) {
+    logging::Line("  [" + stop.name + "] 进程 " + std::to_string(stop.pid) +
+                  (stop.killed ? " 未在限时内停止，已强制结束" : " 已停止"));
+  }
+}
 
 std::string ChildEndLine(const platform::ChildEnd& end) {
   std::string how;
@@ -129,12 +155,25 @@ std::string ChildEndLine(const platform::ChildEnd& end) {
   } else {
     how = "退出码 " + std::to_string(end.code);
   }
-  return "  [" + end.name + "] 进程 " + std::to_string(end.pid) + " 已意外结束：" + how;
+  std::string line = "  [" + end.name + "] 进程 " + std::to_string(end.pid) + " 已意外结束：" + how;
+  if (end.restart_in) line += "，" + Seconds(*end.restart_in) + "后重新启动";
+  return line;
+}
+
+std::string ChildRestartLine(const platform::ChildRestart& restart) {
+  if (restart.pid > 0)
+    return "  [" + restart.name + "] 已重新启动（进程 " + std::to_string(restart.pid) + "）";
+  return "  [" + restart.name + "] 重新启动失败：" + restart.error + "，" +
+         Seconds(restart.retry_in) + "后再试";
 }
 
 void WatchChildren() {
   platform::WatchRecordedChildren(
-      [](const platform::ChildEnd& end) { logging::Line(ChildEndLine(end)); });
+      {.on_end = [](const platform::ChildEnd& end) { logging::Line(ChildEndLine(end)); },
+       .on_restart =
+           [](const platform::ChildRestart& restart) {
+             logging::Line(ChildRestartLine(restart));
+           }});
 }
 
 }  // namespace dal

@@ -1,5 +1,7 @@
 #include "framework/dal/mysql_config_file.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -53,13 +55,25 @@ std::string ForwardSlashes(std::string_view path) {
 }
 
 std::string RewriteMyIniText(std::string_view text, std::string_view mysql_dir,
-                             std::string_view data_dir) {
+                             std::string_view data_dir, int64_t port) {
   std::string base = ForwardSlashes(mysql_dir);
   std::string data = ForwardSlashes(data_dir);
   return EditLines(text, [&](std::string_view line) -> std::optional<std::string> {
     if (MatchKey(line, 0, "basedir")) return "basedir = " + base;
     if (MatchKey(line, 0, "datadir")) return "datadir = " + data;
+    if (port > 0 && MatchKey(line, 0, "port")) return "port = " + std::to_string(port);
     return std::nullopt;
+  });
+}
+
+std::string RewriteRedisPortText(std::string_view text, int64_t port) {
+  return EditLines(text, [&](std::string_view line) -> std::optional<std::string> {
+    size_t pos = 0;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    std::string_view rest = line.substr(pos);
+    if (rest.size() <= 4 || !IsBlank(rest[4]) || strncasecmp(rest.data(), "port", 4) != 0)
+      return std::nullopt;
+    return "port " + std::to_string(port);
   });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Points a MySQL configuration file (my.ini, my.cnf) at the folder where the system lies, so that
-// the whole folder can be moved.
+// the whole folder can be moved, and the local servers' files at the ports of application.yaml.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,16 @@
 
 namespace dal {
 
-// The start-up form: a line beginning at its first character with "basedir" (or "datadir"),
-// optional blanks and "=" is replaced whole by "basedir = <mysql_dir>" ("datadir = <data_dir>").
-// Other lines stay byte for byte; missing lines are not added.
+// The start-up form: a line beginning at its first character with "basedir" (or "datadir",
+// "port"), optional blanks and "=" is replaced whole by "basedir = <mysql_dir>" ("datadir =
+// <data_dir>", "port = <port>"; port lines stay when port is 0 or less). Other lines stay byte
+// for byte; missing lines are not added.
 std::string RewriteMyIniText(std::string_view text, std::string_view mysql_dir,
-                             std::string_view data_dir);
+                             std::string_view data_dir, int64_t port);
+
+// Every "port" directive of a Redis configuration (the keyword in any letter case after optional
+// blanks) becomes "port <port>"; other lines stay byte for byte, and no line is added.
+std::string RewriteRedisPortText(std::string_view text, int64_t port);
 
 // The gentler form: a line of optional blanks, the key, optional blanks, "=" and optional blanks
 // keeps that beginning as it was and gets the path as the rest of the line.

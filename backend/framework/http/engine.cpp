@@ -221,6 +221,8 @@ common::Status Engine::Serve() {
 
 void Engine::Stop() { server_->Stop(); }
 
+void Engine::Stop(std::chrono::milliseconds grace) { server_->Stop(grace); }
+
 bool Engine::IsRunning() const { return server_->IsRunning(); }
 
 }  // namespace http

@@ -19,6 +19,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -109,6 +110,8 @@ class Engine {
   common::Status Serve();
   // Stops serving: Serve returns once the open connections have finished. Safe from any thread.
   void Stop();
+  // The same, but Serve returns at the latest grace after the call, even with requests unfinished.
+  void Stop(std::chrono::milliseconds grace);
   bool IsRunning() const;
 
  private:

@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <optional>
@@ -123,14 +124,14 @@ class HttpServer::Impl {
         pool_(options_.worker_threads) {}
 
   ~Impl() {
-    Stop();
+    Stop(std::nullopt);
     pool_.join();
   }
 
   int Bind(const std::string& host, int port);
   int BindToAnyPort(const std::string& host);
   bool Serve();
-  void Stop();
+  void Stop(std::optional<std::chrono::milliseconds> grace);
   bool IsRunning() const { return running_.load(); }
 
  private:
@@ -158,6 +159,10 @@ class HttpServer::Impl {
   const ServerOptions options_;
   const RequestHandler handler_;
   const QuickCheck quick_;
+  // Before the contexts: sessions still queued in a context stopped at the grace deadline
+  // unregister while it is destroyed.
+  std::mutex sessions_mutex_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   std::vector<std::unique_ptr<asio::io_context>> contexts_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
   size_t next_context_ = 0;
@@ -165,8 +170,11 @@ class HttpServer::Impl {
   asio::thread_pool pool_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
-  std::mutex sessions_mutex_;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+  // Serve's wait for the I/O threads, cut short at the deadline that Stop with a grace sets.
+  std::mutex serve_mutex_;
+  std::condition_variable io_thread_ended_;
+  size_t io_threads_ended_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // One connection: wait for a request, read its head and body, hand it to the pool, write the
@@ -601,17 +609,41 @@ bool HttpServer::Impl::Serve() {
   // Contexts without connections must keep running until Stop.
   for (auto& context : contexts_) guards_.push_back(asio::make_work_guard(*context));
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < contexts_.size(); ++i)
-    threads.emplace_back([this, i] { contexts_[i]->run(); });
-  contexts_.front()->run();
+  for (size_t i = 0; i < contexts_.size(); ++i) {
+    threads.emplace_back([this, i] {
+      contexts_[i]->run();
+      std::lock_guard lock(serve_mutex_);
+      ++io_threads_ended_;
+      io_thread_ended_.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(serve_mutex_);
+    bool cut_short = false;
+    while (io_threads_ended_ < contexts_.size()) {
+      if (!deadline_ || cut_short) {
+        io_thread_ended_.wait(lock);
+      } else if (io_thread_ended_.wait_until(lock, *deadline_) == std::cv_status::timeout) {
+        // Requests still running past the grace are abandoned: their connections stay as they
+        // are until the process ends.
+        for (auto& context : contexts_) context->stop();
+        cut_short = true;
+      }
+    }
+  }
   for (std::thread& thread : threads) thread.join();
   running_ = false;
   return true;
 }
 
-void HttpServer::Impl::Stop() {
+void HttpServer::Impl::Stop(std::optional<std::chrono::milliseconds> grace) {
   if (stopping_.exchange(true)) return;
   running_ = false;
+  if (grace) {
+    std::lock_guard lock(serve_mutex_);
+    deadline_ = std::chrono::steady_clock::now() + *grace;
+    io_thread_ended_.notify_all();
+  }
   asio::post(*contexts_.front(), [this] {
     beast::error_code ignored;
     acceptor_.close(ignored);
@@ -632,7 +664,8 @@ HttpServer::~HttpServer() = default;
 int HttpServer::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
 int HttpServer::BindToAnyPort(const std::string& host) { return impl_->BindToAnyPort(host); }
 bool HttpServer::Serve() { return impl_->Serve(); }
-void HttpServer::Stop() { impl_->Stop(); }
+void HttpServer::Stop() { impl_->Stop(std::nullopt); }
+void HttpServer::Stop(std::chrono::milliseconds grace) { impl_->Stop(grace); }
 bool HttpServer::IsRunning() const { return impl_->IsRunning(); }
 
 void RaiseOpenFileLimit() {

@@ -73,7 +73,12 @@ class HttpServer {
   int BindToAnyPort(const std::string& host);
   // Serves until Stop; returns once every open connection has been closed.
   bool Serve();
+  // Closes the listening socket and the connections that wait between requests; a request in
+  // progress (its body still arriving, or its handler running) is finished and answered, and its
+  // connection closed then.
   void Stop();
+  // The same, but Serve returns at the latest grace after the call, abandoning what still runs.
+  void Stop(std::chrono::milliseconds grace);
   bool IsRunning() const;
 
  private:

@@ -33,8 +33,6 @@ class Decimal {
   Decimal() = default;  // zero
 
   static Decimal FromInt(int64_t value);
-  // The shortest decimal text that reads back as the same double; NaN and infinities give 0.
-  static Decimal FromDouble(double value);
   // Plain decimal texts: "123", "-1.5", "+.5", "5.", with an optional exponent ("1e3",
   // "2.5E-2"). No blanks. Fails with "can't convert <text> to decimal".
   static common::Result<Decimal> Parse(std::string_view text);
@@ -46,6 +44,7 @@ class Decimal {
   std::string StringFixed(int places) const;
   // Rounded half away from zero to `places` fraction digits.
   Decimal Round(int places) const;
+  // Only for a workbook's number cell, which holds a double; no amount is computed with it.
   double ToDouble() const;
 
   bool IsZero() const { return coefficient_ == 0; }
@@ -79,7 +78,8 @@ class Decimal {
 
 namespace record {
 
-// JSON: written as a quoted string, read from a string or a number ("" gives zero). SQL: text.
+// JSON: written as a quoted string, read from a string or from a number's sent digits ("" gives
+// zero). SQL: text.
 template <>
 struct ValueTraits<decimal::Decimal> {
   static constexpr std::string_view kTypeName = "数字";

@@ -18,11 +18,12 @@ BOOST_DESCRIBE_STRUCT(Item, (), (amount))
 
 struct Body {
   decimal::Decimal amount;
+  decimal::JsonNumber number;
   double ratio = 0;
   std::vector<Item> items;
   Item nested;
 };
-BOOST_DESCRIBE_STRUCT(Body, (), (amount, ratio, items, nested))
+BOOST_DESCRIBE_STRUCT(Body, (), (amount, number, ratio, items, nested))
 
 TEST(JsonReader, DecimalsGetTheDigitsSent) {
   struct Case {
@@ -70,22 +71,38 @@ TEST(JsonReader, NumbersInListsAndNestedRecordsKeepTheirDigits) {
   }
 }
 
-TEST(JsonReader, ReadingErrorsQuoteTheNumberAsSent) {
+TEST(JsonReader, PlainNumberAmountsAreReadFromNumbersOnly) {
+  Body body;
+  ASSERT_TRUE(record::FromJsonText(R"({"number": 12.345, "ratio": 0.5})", body).ok());
+  EXPECT_EQ(body.number.ToString(), "12.345");
+  EXPECT_EQ(body.ratio, 0.5);
+
   struct Case {
     std::string body;
     std::string message;
   };
   const Case cases[] = {
-      {R"({"amount": 1e40})", "参数 amount 应为数字，收到的是数字 1e40"},
+      {R"({"number": "12"})", R"(参数 number 应为数字，收到的是文本 "12")"},
+      {R"({"number": 1e40})", "参数 number 应为数字，收到的是数字 1e40"},
+      // What came is quoted as it was sent.
       {R"({"items": 1.50})", "参数 items 应为数组，收到的是数字 1.50"},
-      {R"({"amount": 0.1, "ratio": 1e99999})", "请求数据不是有效的 JSON"},
+      {R"({"amount": 0.1, "number": 1e99999})", "请求数据不是有效的 JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    Body body;
     auto read = record::FromJsonText(c.body, body);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error(), c.message);
+  }
+}
+
+TEST(JsonReader, PlainNumberAmountsAreWrittenFromTheirDigits) {
+  for (const char* text : {"12.34", "0", "9999999999999999.99", "-0.5"}) {
+    SCOPED_TRACE(text);
+    std::string out;
+    record::JsonWriter w(out);
+    record::ValueTraits<decimal::JsonNumber>::WriteJson(*decimal::Decimal::Parse(text), w);
+    EXPECT_EQ(out, text);
   }
 }
 

@@ -342,4 +342,18 @@ common::Status ValueTraits<decimal::Decimal>::FromText(std::string_view text,
   return common::Ok();
 }
 
+void ValueTraits<decimal::JsonNumber>::ToJson(const decimal::JsonNumber& v,
+                                              nlohmann::ordered_json& out) {
+  out = nlohmann::ordered_json::parse(v.ToString());
+}
+
+common::Status ValueTraits<decimal::JsonNumber>::FromJson(const nlohmann::json& in,
+                                                          decimal::JsonNumber& out) {
+  if (!in.is_number()) return TypeMismatch(in, kTypeName);
+  decimal::Decimal value;
+  RETURN_IF_ERROR(ValueTraits<decimal::Decimal>::FromJson(in, value));
+  out = value;
+  return common::Ok();
+}
+
 }  // namespace record

@@ -74,6 +74,14 @@ class Decimal {
   int scale_ = 0;
 };
 
+// An exact decimal that travels in JSON as a plain number: written as one from its exact digits
+// (12.34 as 12.34, zero as 0) and read only from one, by the digits sent.
+class JsonNumber : public Decimal {
+ public:
+  JsonNumber() = default;
+  JsonNumber(const Decimal& value) : Decimal(value) {}  // NOLINT: arithmetic gives Decimal
+};
+
 }  // namespace decimal
 
 namespace record {
@@ -89,6 +97,15 @@ struct ValueTraits<decimal::Decimal> {
   static SqlValue ToSql(const decimal::Decimal& v) { return v.ToString(); }
   static common::Status FromSql(const std::optional<std::string_view>& text, decimal::Decimal& out);
   static common::Status FromText(std::string_view text, decimal::Decimal& out);
+};
+
+// JSON: a plain number, read from a JSON number only. SQL and forms: as Decimal.
+template <>
+struct ValueTraits<decimal::JsonNumber> : ValueTraits<decimal::Decimal> {
+  // A value tree holds numbers only as doubles; answers are written by WriteJson.
+  static void ToJson(const decimal::JsonNumber& v, nlohmann::ordered_json& out);
+  static void WriteJson(const decimal::JsonNumber& v, JsonWriter& w) { w.Fragment(v.ToString()); }
+  static common::Status FromJson(const nlohmann::json& in, decimal::JsonNumber& out);
 };
 
 }  // namespace record

@@ -395,8 +395,8 @@ CREATE TABLE payment_history (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci
   COMMENT='contract payment records';
 
--- Partner units. dwbh is kept unique by the add, change and import checks, not
--- by a key; flmc is indexed for the category-path prefix filter.
+-- Partner units. dwbh is unique, but for the empty number, which may repeat;
+-- flmc is indexed for the category-path prefix filter.
 CREATE TABLE partner_management (
   id       BIGINT       NOT NULL AUTO_INCREMENT,
   dwbh     VARCHAR(50)  COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
@@ -413,7 +413,11 @@ CREATE TABLE partner_management (
   gsfr     VARCHAR(100) NOT NULL DEFAULT '',
   shuihao  VARCHAR(100) NOT NULL DEFAULT '',
   remarks  TEXT         NOT NULL DEFAULT '',
+  -- The number under the unique key: NULL for the empty number, which may repeat. Invisible,
+  -- so "SELECT *" leaves it out.
+  dwbh_unique VARCHAR(50) COLLATE utf8mb4_nopad_bin AS (NULLIF(dwbh, '')) VIRTUAL INVISIBLE,
   PRIMARY KEY (id),
+  UNIQUE KEY uk_partner_management_dwbh (dwbh_unique),
   KEY idx_partner_management_dwbh (dwbh),
   KEY idx_partner_management_flmc (flmc)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci

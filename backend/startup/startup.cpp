@@ -11,6 +11,7 @@
 
 #include "app/router/router.h"
 #include "app/service/database/database_backup_service.h"
+#include "app/service/files/partner_number_key.h"
 #include "common/ip_address/ip_address.h"
 #include "config/config.h"
 #include "framework/dal/dal.h"
@@ -122,6 +123,9 @@ int RunServer() {
                           .mysql_port = config.mysql.port,
                           .redis_port = config.redis.port});
   dal::InitDal(dal::DalConfigFromSettings(config));
+  // A database prepared before partner numbers had their unique key gets it now.
+  if (auto keyed = service::EnsurePartnerNumberKey(*dal::GormDb()); !keyed.ok())
+    logging::Line("往来单位编号的唯一索引未能建立：" + keyed.error());
 
   auto engine = router::BuildServerEngine();
   if (!engine.ok()) {

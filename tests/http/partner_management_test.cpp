@@ -18,6 +18,7 @@
 
 #include "app/model/files/partner_management.h"
 #include "app/model/system/base_set.h"
+#include "app/service/files/contract_service.h"
 #include "common/excel/workbook_reader.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
@@ -295,22 +296,43 @@ TEST_F(PartnerRoutes, AddStoresTextsAsSentAndRefusesATakenNumber) {
 
 TEST_F(PartnerRoutes, SimultaneousAddsOfOneNumberStoreOneUnit) {
   constexpr int kRequests = 8;
-  std::vector<int> codes(kRequests);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kRequests; ++i) {
-    threads.emplace_back([&codes, i] {
-      ApiClient client;
-      client.SetToken(admin().token());
-      codes[i] = client
-                     .PostJson("/files/partnerManagement/addPartner",
-                               {{"dwbh", "SAME"}, {"dwmc", "n" + std::to_string(i)}})
-                     .code();
-    });
+  std::vector<json> bodies;
+  for (int i = 0; i < kRequests; ++i)
+    bodies.push_back({{"dwbh", "SAME"}, {"dwmc", "n" + std::to_string(i)}});
+  std::vector<ApiAnswer> answers = testing_support::PostJsonConcurrently(
+      admin().token(), "/files/partnerManagement/addPartner", bodies);
+  int stored = 0;
+  for (const ApiAnswer& answer : answers) {
+    if (answer.code() == 200) {
+      ++stored;
+    } else {
+      // Refused by the test or, when both passed it together, by the unique key.
+      EXPECT_EQ(answer.msg(), "新增往来单位信息失败！该单位编号：SAME 已经存在！") << answer.body;
+    }
   }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), 200), 1);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), 500), kRequests - 1);
+  EXPECT_EQ(stored, 1);
   EXPECT_EQ(UnitsNumbered("SAME"), 1);
+}
+
+TEST_F(PartnerRoutes, TheDatabaseKeepsNumbersUniqueButTheEmptyOneMayRepeat) {
+  const auto insert = [](const std::string& dwbh) {
+    return dal::GormDb()->Exec("INSERT INTO partner_management (dwbh, dwmc) VALUES (?, 'sql')",
+                               dal::MakeArgs(dwbh));
+  };
+  ASSERT_TRUE(insert("SQL-1").ok());
+  auto again = insert("SQL-1");
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(service::IsDuplicateKeyError(again.error())) << again.error();
+  EXPECT_TRUE(insert("sql-1").ok());
+  EXPECT_TRUE(insert("").ok());
+  EXPECT_TRUE(insert("").ok());
+  EXPECT_EQ(UnitsNumbered("SQL-1"), 1);
+
+  // A change onto a number the key holds is refused with the change's own answer.
+  auto changed =
+      dal::GormDb()->Exec("UPDATE partner_management SET dwbh = 'SQL-1' WHERE dwbh = 'sql-1'", {});
+  ASSERT_FALSE(changed.ok());
+  EXPECT_TRUE(service::IsDuplicateKeyError(changed.error())) << changed.error();
 }
 
 TEST_F(PartnerRoutes, ChangeChecksTheNumberAgainstOtherStoredUnits) {

@@ -63,14 +63,14 @@ TEST(FormatDate, ReducesEveryFormToItsDate) {
 }
 
 dto::ContractDashboardRisk Risk(int64_t expired, int64_t expire_soon, int64_t breach, int64_t claim,
-                                double breach_amount = 0, double claim_amount = 0) {
+                                const char* breach_amount = "0", const char* claim_amount = "0") {
   dto::ContractDashboardRisk risk;
   risk.expired = expired;
   risk.expire_soon = expire_soon;
   risk.breach_count = breach;
   risk.claim_count = claim;
-  risk.breach_amount = breach_amount;
-  risk.claim_amount = claim_amount;
+  risk.breach_amount = *decimal::Decimal::Parse(breach_amount);
+  risk.claim_amount = *decimal::Decimal::Parse(claim_amount);
   service::ScoreRisk(risk);
   return risk;
 }
@@ -90,8 +90,8 @@ TEST(RiskScore, LevelsChangeAtTwentyAndFifty) {
       {"exactly 50", Risk(1, 0, 7, 0), 50, "high"},
       {"5 expired, 5 expiring, 3 breach, 2 claim", Risk(5, 5, 3, 2), 81, "high"},
       {"130 is capped", Risk(10, 10, 2, 2), 100, "high"},
-      {"one point per full 100000", Risk(0, 0, 1, 0, 110000, 99999.99), 7, "low"},
-      {"amounts alone", Risk(0, 0, 0, 0, 2'000'000, 1'000'000), 30, "medium"},
+      {"one point per full 100000", Risk(0, 0, 1, 0, "110000", "99999.99"), 7, "low"},
+      {"amounts alone", Risk(0, 0, 0, 0, "2000000", "1000000"), 30, "medium"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(RiskScore, PartsKeepTheUncappedPointsAndTheReasonNamesTheLevel) {
   EXPECT_EQ(sum, 130);
   EXPECT_EQ(capped.score_reason, "风险评分 100 分，达到高风险门槛（≥50），需重点关注。");
 
-  const auto parts = Risk(5, 5, 3, 2, 110000, 0).score_parts;
+  const auto parts = Risk(5, 5, 3, 2, "110000", "0").score_parts;
   const std::vector<std::vector<std::string>> expected = {
       {"已过期未结", "5 条 × 8", "40"},
       {"即将到期(30天)", "5 条 × 3", "15"},
@@ -128,15 +128,20 @@ TEST(RiskScore, PartsKeepTheUncappedPointsAndTheReasonNamesTheLevel) {
 }
 
 TEST(RiskScore, HugeAndNegativeAmountsStayInRange) {
-  const double huge = 1e300;
+  const char* huge = "99999999999999999999999999999999999999";
   const auto big = Risk(0, 0, 0, 0, huge, huge);
   EXPECT_EQ(big.risk_score, 100);
   EXPECT_EQ(big.score_parts[4].points, std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(service::AmountPoints(std::nan("")), 0);
-  EXPECT_EQ(service::AmountPoints(-250000), -2);
-  EXPECT_EQ(service::AmountPoints(-huge), std::numeric_limits<int64_t>::min());
+  const auto points = [](const char* amount) {
+    return service::AmountPoints(*decimal::Decimal::Parse(amount));
+  };
+  EXPECT_EQ(points("-250000"), -2);
+  EXPECT_EQ(points("199999.99"), 1);
+  EXPECT_EQ(points("-99999.99"), 0);
+  EXPECT_EQ(points("0.00000000000000000000000000000000000001"), 0);
+  EXPECT_EQ(points("-99999999999999999999999999999999999999"), std::numeric_limits<int64_t>::min());
 
-  const auto refunds = Risk(1, 0, 0, 0, -5'000'000, 0);
+  const auto refunds = Risk(1, 0, 0, 0, "-5000000", "0");
   EXPECT_EQ(refunds.risk_score, 0);
   EXPECT_EQ(refunds.risk_level, "low");
   const auto counts = Risk(std::numeric_limits<int64_t>::max(), 0, 0, 0);

@@ -1,8 +1,6 @@
 #include "common/decimal/decimal.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 
 namespace decimal {
@@ -185,15 +183,6 @@ struct Builder {
 
 Decimal Decimal::FromInt(int64_t value) { return Decimal(value, 0); }
 
-Decimal Decimal::FromDouble(double value) {
-  if (!std::isfinite(value)) return Decimal();
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc()) return Decimal();
-  auto parsed = Parse(std::string_view(buf, static_cast<size_t>(end - buf)));
-  return parsed.ok() ? *parsed : Decimal();
-}
-
 common::Result<Decimal> Decimal::Parse(std::string_view text) {
   size_t i = 0;
   bool negative = false;
@@ -323,9 +312,11 @@ common::Status ValueTraits<decimal::Decimal>::FromJson(const nlohmann::json& in,
     out = decimal::Decimal::FromInt(in.get<int64_t>());
     return common::Ok();
   }
+  // A number with a fraction or an exponent is read from the digits the client sent; only a
+  // tree that no request body read lacks them and gives its own shortest text.
   if (in.is_number_float()) {
-    out = decimal::Decimal::FromDouble(in.get<double>());
-    return common::Ok();
+    if (auto sent = SentNumberText(in)) return FromText(*sent, out);
+    return FromText(in.dump(), out);
   }
   return TypeMismatch(in, kTypeName);
 }
@@ -348,6 +339,20 @@ common::Status ValueTraits<decimal::Decimal>::FromText(std::string_view text,
   auto parsed = decimal::Decimal::Parse(text);
   if (!parsed.ok()) return std::move(parsed).TakeError();
   out = *parsed;
+  return common::Ok();
+}
+
+void ValueTraits<decimal::JsonNumber>::ToJson(const decimal::JsonNumber& v,
+                                              nlohmann::ordered_json& out) {
+  out = nlohmann::ordered_json::parse(v.ToString());
+}
+
+common::Status ValueTraits<decimal::JsonNumber>::FromJson(const nlohmann::json& in,
+                                                          decimal::JsonNumber& out) {
+  if (!in.is_number()) return TypeMismatch(in, kTypeName);
+  decimal::Decimal value;
+  RETURN_IF_ERROR(ValueTraits<decimal::Decimal>::FromJson(in, value));
+  out = value;
   return common::Ok();
 }
 

@@ -33,8 +33,6 @@ class Decimal {
   Decimal() = default;  // zero
 
   static Decimal FromInt(int64_t value);
-  // The shortest decimal text that reads back as the same double; NaN and infinities give 0.
-  static Decimal FromDouble(double value);
   // Plain decimal texts: "123", "-1.5", "+.5", "5.", with an optional exponent ("1e3",
   // "2.5E-2"). No blanks. Fails with "can't convert <text> to decimal".
   static common::Result<Decimal> Parse(std::string_view text);
@@ -46,6 +44,7 @@ class Decimal {
   std::string StringFixed(int places) const;
   // Rounded half away from zero to `places` fraction digits.
   Decimal Round(int places) const;
+  // Only for a workbook's number cell, which holds a double; no amount is computed with it.
   double ToDouble() const;
 
   bool IsZero() const { return coefficient_ == 0; }
@@ -75,11 +74,20 @@ class Decimal {
   int scale_ = 0;
 };
 
+// An exact decimal that travels in JSON as a plain number: written as one from its exact digits
+// (12.34 as 12.34, zero as 0) and read only from one, by the digits sent.
+class JsonNumber : public Decimal {
+ public:
+  JsonNumber() = default;
+  JsonNumber(const Decimal& value) : Decimal(value) {}  // NOLINT: arithmetic gives Decimal
+};
+
 }  // namespace decimal
 
 namespace record {
 
-// JSON: written as a quoted string, read from a string or a number ("" gives zero). SQL: text.
+// JSON: written as a quoted string, read from a string or from a number's sent digits ("" gives
+// zero). SQL: text.
 template <>
 struct ValueTraits<decimal::Decimal> {
   static constexpr std::string_view kTypeName = "数字";
@@ -89,6 +97,15 @@ struct ValueTraits<decimal::Decimal> {
   static SqlValue ToSql(const decimal::Decimal& v) { return v.ToString(); }
   static common::Status FromSql(const std::optional<std::string_view>& text, decimal::Decimal& out);
   static common::Status FromText(std::string_view text, decimal::Decimal& out);
+};
+
+// JSON: a plain number, read from a JSON number only. SQL and forms: as Decimal.
+template <>
+struct ValueTraits<decimal::JsonNumber> : ValueTraits<decimal::Decimal> {
+  // A value tree holds numbers only as doubles; answers are written by WriteJson.
+  static void ToJson(const decimal::JsonNumber& v, nlohmann::ordered_json& out);
+  static void WriteJson(const decimal::JsonNumber& v, JsonWriter& w) { w.Fragment(v.ToString()); }
+  static common::Status FromJson(const nlohmann::json& in, decimal::JsonNumber& out);
 };
 
 }  // namespace record

@@ -84,7 +84,7 @@ CellValue ToCell(const V& v) {
     return v.FormatDate();
   } else if constexpr (std::is_same_v<V, datetime::Datetime>) {
     return v.FormatDatetime();
-  } else if constexpr (std::is_same_v<V, decimal::Decimal>) {
+  } else if constexpr (std::is_base_of_v<decimal::Decimal, V>) {
     return v.ToString();  // canonical: "1234.5", "100"
   } else if constexpr (IsOptional<V>::value) {
     if (!v) return std::monostate{};

@@ -40,9 +40,10 @@ ExportValue ToExportValue(const V& value) {
     return static_cast<double>(value);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     return std::string(std::string_view(value));
-  } else if constexpr (std::is_same_v<T, datetime::Date> || std::is_same_v<T, datetime::Datetime> ||
-                       std::is_same_v<T, decimal::Decimal>) {
+  } else if constexpr (std::is_same_v<T, datetime::Date> || std::is_same_v<T, datetime::Datetime>) {
     return value;
+  } else if constexpr (std::is_base_of_v<decimal::Decimal, T>) {
+    return static_cast<const decimal::Decimal&>(value);
   } else if constexpr (requires {
                          value.has_value();
                          *value;

@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/record/json_reader.h"
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
 #include "platform/result.h"
@@ -248,14 +249,16 @@ common::Status FromJson(const nlohmann::json& in, T& obj) {
 }
 
 // Parses a request body and fills obj; the error text is the one a 500/400 answer carries.
+// Numbers are read from their sent text, so an exact decimal gets every digit.
 template <Described T>
 common::Status FromJsonText(std::string_view text, T& obj) {
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) {
+  JsonBody body;
+  if (!body.Parse(text)) {
     if (text.empty()) return common::MakeError("请求数据为空");
     return common::MakeError("请求数据不是有效的 JSON");
   }
-  return FromJson(parsed, obj);
+  JsonBody::Reading reading(body);
+  return FromJson(body.Root(), obj);
 }
 
 // Nested described records travel as JSON objects.

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/record/json_reader.h"
 #include "framework/record/sql_value.h"
 #include "platform/result.h"
 
@@ -64,6 +65,11 @@ inline std::string QuoteReceived(std::string_view text) {
 // What was received, for the reading errors: the kind, and the value itself for scalars.
 inline std::string DescribeReceived(const nlohmann::json& j) {
   if (j.is_string()) return "文本 " + QuoteReceived(j.get_ref<const std::string&>());
+  if (auto sent = SentNumberText(j)) {
+    constexpr size_t kShown = 60;
+    if (sent->size() <= kShown) return "数字 " + std::string(*sent);
+    return "数字 " + std::string(sent->substr(0, kShown)) + "…";
+  }
   if (j.is_number() || j.is_boolean()) return JsonKindName(j) + " " + j.dump();
   return JsonKindName(j);
 }

@@ -6,6 +6,7 @@
 #include "app/controller/bind_form.h"
 #include "app/dto/files/partner_management_request.h"
 #include "app/middleware/gates.h"
+#include "app/service/files/contract_service.h"
 #include "app/service/files/partner_import.h"
 #include "app/service/files/partner_management_service.h"
 #include "app/utils/oper_log_utils.h"
@@ -97,11 +98,13 @@ void PartnerManagementController::Create(http::Context& ctx) {
   dto::CreatePartnerManagementRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
-  auto numbers = service::PartnerManagementService::LockNumbers();
-  if (partners.GetPartnerByDwbh(request.dwbh).id > 0)
-    return Fail(ctx, "新增往来单位信息失败！该单位编号：" + request.dwbh + " 已经存在！");
-  if (auto stored = partners.CreatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
-  numbers.unlock();  // the log row may wait on the address look-up
+  const std::string duplicate = "新增往来单位信息失败！该单位编号：" + request.dwbh + " 已经存在！";
+  if (partners.GetPartnerByDwbh(request.dwbh).id > 0) return Fail(ctx, duplicate);
+  if (auto stored = partners.CreatePartner(request); !stored.ok()) {
+    // A second writer of the number passed the test at the same time; the unique key refused us.
+    if (service::IsDuplicateKeyError(stored.error())) return Fail(ctx, duplicate);
+    return Fail(ctx, stored.error());
+  }
   utils::WriteOperLog(ctx, "新增往来单位记录[" + request.dwmc + "]", utils::kBusinessInsert);
   Succeed(ctx);
 }
@@ -110,14 +113,16 @@ void PartnerManagementController::Update(http::Context& ctx) {
   dto::UpdatePartnerManagementRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto partners = Partners();
-  auto numbers = service::PartnerManagementService::LockNumbers();
+  const std::string duplicate = "修改的单位编号：" + request.dwbh + " 重复，该编号已经存在！";
   // Checked against the stored units other than this one: the client's "oldDwbh" says nothing
   // about what is stored, so trusting it would let a duplicate number through.
   auto used = partners.DwbhUsedByOther(request.dwbh, request.id);
   if (!used.ok()) return Fail(ctx, used.error());
-  if (*used) return Fail(ctx, "修改的单位编号：" + request.dwbh + " 重复，该编号已经存在！");
-  if (auto stored = partners.UpdatePartner(request); !stored.ok()) return Fail(ctx, stored.error());
-  numbers.unlock();
+  if (*used) return Fail(ctx, duplicate);
+  if (auto stored = partners.UpdatePartner(request); !stored.ok()) {
+    if (service::IsDuplicateKeyError(stored.error())) return Fail(ctx, duplicate);
+    return Fail(ctx, stored.error());
+  }
   utils::WriteOperLog(ctx, "修改往来单位记录[" + request.dwbh + "_" + request.dwmc + "]",
                       utils::kBusinessUpdate);
   Succeed(ctx);

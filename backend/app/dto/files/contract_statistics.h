@@ -44,9 +44,9 @@ struct ContractDashboardRisk {
   int64_t start_soon = 0;
   int64_t breach_count = 0;
   int64_t claim_count = 0;
-  double breach_amount = 0;
-  double claim_amount = 0;
-  double unpaid_amount = 0;
+  decimal::JsonNumber breach_amount;
+  decimal::JsonNumber claim_amount;
+  decimal::JsonNumber unpaid_amount;
   int64_t risk_score = 0;
   std::string risk_level;
   std::vector<RiskScorePart> score_parts;

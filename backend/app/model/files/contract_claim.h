@@ -1,11 +1,12 @@
 #pragma once
-// A claim on a contract (合同索赔), tied to it by the contract number htbh. The amount is held as
-// a double and travels as a plain JSON number.
+// A claim on a contract (合同索赔), tied to it by the contract number htbh. The amount is an
+// exact decimal that travels as a plain JSON number.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/decimal/decimal.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
@@ -14,7 +15,7 @@ namespace model {
 struct ContractClaim {
   int64_t id = 0;
   std::string htbh, spbh, spyj, spfs, spyy, remarks, lrr, xgr;
-  double spje = 0;
+  decimal::JsonNumber spje;
   datetime::Date sprq, lrrq, xgrq;
 
   static constexpr std::string_view TableName() { return "contract_claim"; }

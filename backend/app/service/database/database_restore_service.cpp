@@ -11,8 +11,10 @@
 #include "app/service/common/stored_files.h"
 #include "app/service/database/maintenance_lock.h"
 #include "app/service/database/mysql_tools.h"
+#include "app/service/files/partner_number_key.h"
 #include "framework/dal/dal.h"
 #include "framework/http/static_files.h"
+#include "framework/log/log.h"
 
 namespace service {
 
@@ -37,6 +39,9 @@ common::Status DatabaseRestoreService::RestoreDatabase(const std::string& filena
   if (auto restored = RunMysqlTool(tool, {.stdin_path = file.string(), .stdout_path = ""});
       !restored.ok())
     return common::MakeError("执行恢复命令失败: " + restored.error());
+  // A dump made before partner numbers had their unique key brings the table back without it.
+  if (auto keyed = EnsurePartnerNumberKey(*dal::GormDb()); !keyed.ok())
+    logging::Line("往来单位编号的唯一索引未能建立：" + keyed.error());
   return common::Ok();
 }
 

@@ -1,6 +1,5 @@
 #include "app/service/files/contract_amendment_service.h"
 
-#include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service_impl.h"
 #include "common/excel/workbook_reader.h"
 
@@ -23,14 +22,10 @@ constexpr std::string_view kStrictDates =
     "SET STATEMENT sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
     "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION,NO_ZERO_DATE,NO_ZERO_IN_DATE' FOR ";
 
-// The amendment's contract, locked, or the refusal that names the missing number.
-common::Result<model::Contract> ContractToAmend(dal::Executor& tx,
-                                                const dto::SaveContractAmendment& save) {
-  auto contract = LockContractByNumber(tx, save.htbh);
-  if (!contract.ok()) {
-    return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" + contract.error());
-  }
-  return contract;
+// The refusal that names the missing number.
+common::Error NoContractToAmend(const dto::SaveContractAmendment& save) {
+  return common::MakeError("找不到合同编号为 " + save.htbh + " 的合同记录：" +
+                           std::string(dal::kRecordNotFound));
 }
 
 }  // namespace
@@ -67,19 +62,18 @@ common::Status CheckBgqBgh(const dto::SaveContractAmendment& save) {
   return common::Ok();
 }
 
-common::Status LockAmendedContract(dal::Executor& tx, const dto::SaveContractAmendment& save) {
-  if (!AmendmentContractFieldMap().contains(save.bgxm)) return common::Ok();
-  auto contract = ContractToAmend(tx, save);
-  if (!contract.ok()) return std::move(contract).TakeError();
-  return common::Ok();
+common::Status CheckAmendedContract(const dto::SaveContractAmendment& save,
+                                    const LockedContract& contract) {
+  if (!AmendmentContractFieldMap().contains(save.bgxm) || contract) return common::Ok();
+  return NoContractToAmend(save);
 }
 
-common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save) {
+common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save,
+                                  const LockedContract& contract) {
   const auto& items = AmendmentContractFieldMap();
   auto item = items.find(save.bgxm);
   if (item == items.end()) return common::Ok();
-  auto contract = ContractToAmend(tx, save);
-  if (!contract.ok()) return std::move(contract).TakeError();
+  if (!contract) return NoContractToAmend(save);
 
   const AmendedContractColumn& target = item->second;
   dal::SqlValue value = save.bgh;

@@ -26,14 +26,16 @@ const std::map<std::string, AmendedContractColumn, std::less<>>& AmendmentContra
 // do not.
 common::Status CheckBgqBgh(const dto::SaveContractAmendment& save);
 
-// For a known item: the first contract with the amendment's htbh, locked until commit, or the
-// refusal that names the missing contract. Other items need no contract.
-common::Status LockAmendedContract(dal::Executor& tx, const dto::SaveContractAmendment& save);
+// For a known item: the refusal that names the missing contract when no contract holds the
+// amendment's htbh. Other items need no contract.
+common::Status CheckAmendedContract(const dto::SaveContractAmendment& save,
+                                    const LockedContract& contract);
 
-// For a known item: the contract with the amendment's htbh must exist, and its column takes bgh
-// as sent (a blank date as NULL). A value the column cannot hold is refused, zero dates
-// included. Other items write nothing.
-common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save);
+// For a known item: the contract with the amendment's htbh (locked) must exist, and its column
+// takes bgh as sent (a blank date as NULL). A value the column cannot hold is refused, zero
+// dates included. Other items write nothing.
+common::Status SyncUpdateContract(dal::Executor& tx, const dto::SaveContractAmendment& save,
+                                  const LockedContract& contract);
 
 struct ContractAmendmentKind : LinkedKindHooks {
   using Record = model::ContractAmendment;
@@ -41,14 +43,14 @@ struct ContractAmendmentKind : LinkedKindHooks {
   static constexpr std::string Record::*kTitleField = &Record::bgbh;
   static const LinkedKindInfo kInfo;
 
-  // The contract is locked before the amendment row, in the order of the contract's own writes
-  // (which lock the contract, then its linked rows), so that the two never wait on each other.
-  static common::Status CheckBeforeWrite(dal::Executor& tx, const Record& save, LinkedWrite) {
+  static common::Status CheckBeforeWrite(dal::Executor&, const Record& save, LinkedWrite,
+                                         const LockedContract& contract) {
     RETURN_IF_ERROR(CheckBgqBgh(save));
-    return LockAmendedContract(tx, save);
+    return CheckAmendedContract(save, contract);
   }
-  static common::Status AfterWrite(dal::Executor& tx, const Record& save) {
-    return SyncUpdateContract(tx, save);
+  static common::Status AfterWrite(dal::Executor& tx, const Record& save,
+                                   const LockedContract& contract) {
+    return SyncUpdateContract(tx, save, contract);
   }
 };
 

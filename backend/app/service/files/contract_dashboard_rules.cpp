@@ -1,8 +1,6 @@
 #include "app/service/files/contract_dashboard_rules.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -33,13 +31,6 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 int64_t DayNumber(const datetime::Date& date) {
   const datetime::CivilTime civil = date.Fields();
   return DaysFromCivil(civil.year, civil.month, civil.day);
-}
-
-std::string TwoDecimals(double amount) {
-  const int size = std::snprintf(nullptr, 0, "%.2f", amount);
-  std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  std::snprintf(out.data(), out.size() + 1, "%.2f", amount);
-  return out;
 }
 
 int Weight(std::string_view level) {
@@ -88,13 +79,11 @@ void SortUrgent(std::vector<dto::ContractDashboardUrgent>& items) {
   });
 }
 
-int64_t AmountPoints(double amount) {
-  const double points = std::trunc(amount / 100000);
-  if (std::isnan(points)) return 0;
-  // -2^63 and 2^63 bound the doubles that convert without overflow.
-  if (points >= 9223372036854775808.0) return kInt64Max;
-  if (points < -9223372036854775808.0) return kInt64Min;
-  return static_cast<int64_t>(points);
+int64_t AmountPoints(const decimal::Decimal& amount) {
+  // Whole units first: 10^scale fits the coefficient's type where 10^(scale + 5) may not.
+  __int128 whole = amount.Coefficient();
+  for (int i = 0; i < amount.Scale(); ++i) whole /= 10;
+  return Saturate(whole / 100000);
 }
 
 std::string RiskLevel(int64_t score) {
@@ -112,9 +101,9 @@ void ScoreRisk(dto::ContractDashboardRisk& risk) {
       {"即将到期(30天)", std::to_string(risk.expire_soon) + " 条 × 3", times(risk.expire_soon, 3)},
       {"涉及违约", std::to_string(risk.breach_count) + " 个合同 × 6", times(risk.breach_count, 6)},
       {"涉及索赔", std::to_string(risk.claim_count) + " 个合同 × 4", times(risk.claim_count, 4)},
-      {"违约金额", TwoDecimals(risk.breach_amount) + "（每满10万+1分）",
+      {"违约金额", risk.breach_amount.StringFixed(2) + "（每满10万+1分）",
        AmountPoints(risk.breach_amount)},
-      {"索赔金额", TwoDecimals(risk.claim_amount) + "（每满10万+1分）",
+      {"索赔金额", risk.claim_amount.StringFixed(2) + "（每满10万+1分）",
        AmountPoints(risk.claim_amount)},
   };
   __int128 sum = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dto/files/contract_statistics.h"
+#include "common/decimal/decimal.h"
 #include "framework/datetime/datetime.h"
 
 namespace service {
@@ -36,7 +37,7 @@ std::string FormatDate(std::string_view text);
 void SortUrgent(std::vector<dto::ContractDashboardUrgent>& items);
 
 // trunc(amount / 100000) toward zero, held within the 64-bit range.
-int64_t AmountPoints(double amount);
+int64_t AmountPoints(const decimal::Decimal& amount);
 
 // "high" from 50, "low" below 20, "medium" between.
 std::string RiskLevel(int64_t score);

@@ -12,14 +12,16 @@ constexpr std::string_view kLockContract =
 
 }  // namespace
 
-common::Result<model::Contract> LockContractByNumber(dal::Executor& tx, const std::string& htbh) {
-  auto found = dal::SelectOne<model::Contract>(tx, kContractIdByNumber, dal::MakeArgs(htbh));
+common::Result<std::optional<model::Contract>> LockNamedContract(dal::Executor& tx,
+                                                                 const std::string& htbh) {
+  auto found = dal::Select<model::Contract>(tx, kContractIdByNumber, dal::MakeArgs(htbh));
   if (!found.ok()) return std::move(found).TakeError();
-  auto locked = dal::SelectOne<model::Contract>(tx, kLockContract, dal::MakeArgs(found->id));
+  if (found->empty()) return std::optional<model::Contract>();
+  auto locked = dal::Select<model::Contract>(tx, kLockContract, dal::MakeArgs(found->front().id));
   if (!locked.ok()) return std::move(locked).TakeError();
-  // The number may have changed before the lock was granted; the locked row is the latest.
-  if (locked->htbh != htbh) return common::MakeError(std::string(dal::kRecordNotFound));
-  return locked;
+  // Deleted while the lock was awaited.
+  if (locked->empty()) return std::optional<model::Contract>();
+  return std::optional<model::Contract>(std::move(locked->front()));
 }
 
 }  // namespace service

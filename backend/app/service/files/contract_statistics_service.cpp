@@ -73,9 +73,9 @@ constexpr std::string_view kTotalPaid =
 
 // The urgent items of breach or claim groups; gives the summed amount and the number of
 // distinct contract numbers.
-std::pair<double, int64_t> AppendRecordGroups(const std::vector<RecordGroup>& groups,
-                                              std::string_view type, std::string_view desc,
-                                              std::vector<dto::ContractDashboardUrgent>& urgent) {
+std::pair<decimal::Decimal, int64_t> AppendRecordGroups(
+    const std::vector<RecordGroup>& groups, std::string_view type, std::string_view desc,
+    std::vector<dto::ContractDashboardUrgent>& urgent) {
   decimal::Decimal sum;
   std::set<std::string> numbers;
   for (const auto& group : groups) {
@@ -84,7 +84,7 @@ std::pair<double, int64_t> AppendRecordGroups(const std::vector<RecordGroup>& gr
     sum += group.amount;
     numbers.insert(group.htbh);
   }
-  return {sum.ToDouble(), static_cast<int64_t>(numbers.size())};
+  return {sum, static_cast<int64_t>(numbers.size())};
 }
 
 }  // namespace
@@ -130,8 +130,9 @@ dto::ContractDashboardResult ContractStatisticsService::GetContractDashboard(
   AddRecordGroups(result);
 
   auto paid = dal::Select<AmountRow>(db_, kTotalPaid, {});
-  const double total_paid = paid.ok() && !paid->empty() ? paid->front().amount.ToDouble() : 0;
-  result.risk.unpaid_amount = std::max(0.0, result.total_amount.ToDouble() - total_paid);
+  const decimal::Decimal total_paid =
+      paid.ok() && !paid->empty() ? paid->front().amount : decimal::Decimal();
+  result.risk.unpaid_amount = std::max(result.total_amount - total_paid, decimal::Decimal());
 
   ScoreRisk(result.risk);
   SortUrgent(result.urgent);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/files/contract.h"
 #include "app/model/system/base_set.h"
 #include "common/excel/cell_value.h"
 #include "common/result.h"
@@ -51,17 +52,22 @@ struct LinkedKindInfo {
   std::span<const LinkedExportColumn> export_columns = {};
 };
 
+// The contract a record's htbh names, locked for the write's transaction; empty when none holds
+// the number.
+using LockedContract = std::optional<model::Contract>;
+
 // The hooks a kind may replace; these defaults add nothing.
 struct LinkedKindHooks {
   // Runs in the write's transaction after the number test and before the write; an error refuses
   // the request with its text.
   template <class Record>
-  static common::Status CheckBeforeWrite(dal::Executor&, const Record&, LinkedWrite) {
+  static common::Status CheckBeforeWrite(dal::Executor&, const Record&, LinkedWrite,
+                                         const LockedContract&) {
     return common::Ok();
   }
   // Runs in the write's transaction right after the insert or update; an error rolls it back.
   template <class Record>
-  static common::Status AfterWrite(dal::Executor&, const Record&) {
+  static common::Status AfterWrite(dal::Executor&, const Record&, const LockedContract&) {
     return common::Ok();
   }
   // A workbook cell of the kind's own form; nullopt: the common form of the field's value.

@@ -45,17 +45,24 @@ class LinkedRecordService {
   // record.
   Record GetByNumber(const std::string& number, int64_t exclude_id);
 
+  // Create and Update first lock the contract that the record's htbh names, when there is one,
+  // as the contract's own writes do before they change its records (its number change moves
+  // them, its delete removes them); a number changed while the lock was awaited is followed, so
+  // that the record is stored as if it had come a moment before the change.
+
   // Refuses a number in use, applies the kind's rule, stores every field but id, xgr and xgrq
   // (stored empty) and runs the kind's follow-up. Gives the new id.
   common::Result<int64_t> Create(Record save);
   // Refuses a number in use by another record and an id without a record, applies the kind's
   // rule, rewrites every column but id, lrr and lrrq (the caller stamps xgr and xgrq) and runs
   // the kind's follow-up.
-  common::Status Update(const Record& save);
+  common::Status Update(const Record& request);
   // Removes the records with these ids; ids without a record are ignored.
   common::Status Delete(const std::vector<int64_t>& ids);
 
  private:
+  // Locks the contract save.htbh names and takes its current number into save.
+  common::Result<LockedContract> LockContract(Record& save);
   common::Status CheckNumberFree(const Record& save, int64_t exclude_id,
                                  std::string_view duplicate_message);
   // The write's own error, or the kind's duplicate answer when the number's unique key refused

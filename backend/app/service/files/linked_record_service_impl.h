@@ -9,6 +9,7 @@
 
 #include "app/model/system/base_set.h"
 #include "app/service/common/id_list_sql.h"
+#include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service.h"
 #include "app/service/files/record_number.h"
 #include "framework/dal/crud.h"
@@ -133,9 +134,20 @@ common::Error LinkedRecordService<Kind>::WriteError(const Record& save, std::str
 }
 
 template <class Kind>
+common::Result<LockedContract> LinkedRecordService<Kind>::LockContract(Record& save) {
+  if (save.htbh.empty()) return LockedContract();
+  auto contract = LockNamedContract(db_, save.htbh);
+  if (!contract.ok()) return std::move(contract).TakeError();
+  if (*contract) save.htbh = (*contract)->htbh;
+  return contract;
+}
+
+template <class Kind>
 common::Result<int64_t> LinkedRecordService<Kind>::Create(Record save) {
+  auto contract = LockContract(save);
+  if (!contract.ok()) return std::move(contract).TakeError();
   RETURN_IF_ERROR(CheckNumberFree(save, 0, Kind::kInfo.create_duplicate));
-  RETURN_IF_ERROR(Kind::CheckBeforeWrite(db_, save, LinkedWrite::kCreate));
+  RETURN_IF_ERROR(Kind::CheckBeforeWrite(db_, save, LinkedWrite::kCreate, *contract));
   save.id = 0;
   save.xgr.clear();
   save.xgrq = datetime::Date();
@@ -143,16 +155,18 @@ common::Result<int64_t> LinkedRecordService<Kind>::Create(Record save) {
   if (!inserted.ok()) {
     return WriteError(save, std::move(inserted).TakeError().message, Kind::kInfo.create_duplicate);
   }
-  RETURN_IF_ERROR(Kind::AfterWrite(db_, save));
+  RETURN_IF_ERROR(Kind::AfterWrite(db_, save, *contract));
   return save.id;
 }
 
 template <class Kind>
-common::Status LinkedRecordService<Kind>::Update(const Record& save) {
+common::Status LinkedRecordService<Kind>::Update(const Record& request) {
+  Record save = request;
+  auto contract = LockContract(save);
+  if (!contract.ok()) return std::move(contract).TakeError();
   RETURN_IF_ERROR(CheckNumberFree(save, save.id, Kind::kInfo.update_duplicate));
-  // The rule goes first: a rule that locks the contract row takes that lock before the record's,
-  // in the order every writer of one contract's records follows.
-  RETURN_IF_ERROR(Kind::CheckBeforeWrite(db_, save, LinkedWrite::kUpdate));
+  // The rule goes before the record's own lock as well.
+  RETURN_IF_ERROR(Kind::CheckBeforeWrite(db_, save, LinkedWrite::kUpdate, *contract));
   // The row stays locked until commit. Without a row nothing is written, so that no follow-up
   // (an amendment's contract sync) runs for a record that does not exist.
   auto present = dal::SelectInt(
@@ -168,7 +182,7 @@ common::Status LinkedRecordService<Kind>::Update(const Record& save) {
   if (!updated.ok()) {
     return WriteError(save, std::move(updated).TakeError().message, Kind::kInfo.update_duplicate);
   }
-  return Kind::AfterWrite(db_, save);
+  return Kind::AfterWrite(db_, save, *contract);
 }
 
 template <class Kind>

@@ -7,6 +7,7 @@
 
 #include "app/service/common/import_messages.h"
 #include "app/service/common/workbook_import.h"
+#include "app/service/files/contract_service.h"
 #include "common/utils/string_utils.h"
 
 namespace service {
@@ -152,14 +153,19 @@ common::Result<int64_t> ImportPartnersFromWorkbook(PartnerManagementService& par
   if (columns.number < 0) return common::MakeError("Excel表头中未找到“单位编号”这一列！");
   if (columns.name < 0) return common::MakeError("Excel表头中未找到“单位名称”这一列！");
 
-  auto numbers = PartnerManagementService::LockNumbers();
-  PartnerImportCheck check = CheckPartnerImportRows(*rows, columns, [&](const std::string& number) {
+  const auto number_stored = [&](const std::string& number) {
     return partners.GetPartnerByDwbhExists(number);
-  });
+  };
+  PartnerImportCheck check = CheckPartnerImportRows(*rows, columns, number_stored);
   if (!check.errors.empty()) return common::MakeError(ImportFailureMessage(check.errors));
   if (check.partners.empty()) return common::MakeError("没有有效数据需要导入！");
 
   auto stored = partners.BatchCreatePartner(check.partners);
+  if (!stored.ok() && IsDuplicateKeyError(stored.error())) {
+    // Another writer stored one of the numbers after the check; checked again, the rows name it.
+    PartnerImportCheck again = CheckPartnerImportRows(*rows, columns, number_stored);
+    if (!again.errors.empty()) return common::MakeError(ImportFailureMessage(again.errors));
+  }
   if (!stored.ok()) return common::MakeError("导入失败：" + utils::HtmlEscape(stored.error()));
   return *stored;
 }

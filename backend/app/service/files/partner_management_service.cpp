@@ -96,11 +96,6 @@ common::Status InsertPartner(dal::Executor& db, const dto::SavePartnerManagement
 
 }  // namespace
 
-std::unique_lock<std::mutex> PartnerManagementService::LockNumbers() {
-  static std::mutex numbers;
-  return std::unique_lock<std::mutex>(numbers);
-}
-
 ListPage<Partner> PartnerManagementService::GetPartnerList(
     bool is_paging, const dto::PartnerManagementListRequest& request) {
   PartnerQuery query = buildQuery(db_, request);

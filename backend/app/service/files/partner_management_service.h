@@ -6,7 +6,6 @@
 //   auto page = partners.GetPartnerList(true, request);   // page.rows, page.total
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +20,6 @@ namespace service {
 class PartnerManagementService {
  public:
   explicit PartnerManagementService(dal::Gorm& db) : db_(db) {}
-
-  // Held from a number check to the end of the write that relies on it (add, change, import),
-  // so that two requests never both pass the check for the same number.
-  [[nodiscard]] static std::unique_lock<std::mutex> LockNumbers();
 
   // In id order. "seachModle" "1" matches contained text, anything else exact values (flmc: the
   // category and every category below it). Empty or "all" selections count and, when paging,

@@ -1,6 +1,5 @@
 #include "app/service/files/payment_history_service.h"
 
-#include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service_impl.h"
 
 namespace service {
@@ -37,15 +36,13 @@ common::Result<decimal::Decimal> SumSjje(dal::Executor& db, const std::string& h
 
 }  // namespace
 
-common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& htbh,
+common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const LockedContract& contract,
                                           int64_t exclude_id, const decimal::Decimal& sjje) {
   SjjeCheck check;
-  auto contract = LockContractByNumber(tx, htbh);
-  if (!contract.ok() && contract.error() == dal::kRecordNotFound) return check;
-  if (!contract.ok()) return std::move(contract).TakeError();
+  if (!contract) return check;
   check.contract_found = true;
 
-  auto others = SumSjje(tx, htbh, exclude_id > 0 ? exclude_id : 0, true);
+  auto others = SumSjje(tx, contract->htbh, exclude_id > 0 ? exclude_id : 0, true);
   if (!others.ok()) return std::move(others).TakeError();
   check.remaining = contract->htje - *others;
   check.exceeds = *others + sjje > contract->htje;
@@ -57,9 +54,10 @@ common::Result<decimal::Decimal> GetSjjeSumByHtbh(dal::Executor& db, const std::
 }
 
 common::Status PaymentHistoryKind::CheckBeforeWrite(dal::Executor& tx, const Record& save,
-                                                    LinkedWrite write) {
+                                                    LinkedWrite write,
+                                                    const LockedContract& contract) {
   bool is_update = write == LinkedWrite::kUpdate;
-  auto check = CheckSjjeExceed(tx, save.htbh, is_update ? save.id : 0, save.sjje);
+  auto check = CheckSjjeExceed(tx, contract, is_update ? save.id : 0, save.sjje);
   if (!check.ok()) return std::move(check).TakeError();
   if (!check->exceeds) return common::Ok();
   std::string_view head = is_update ? "修改收付款记录失败！" : "新增收付款记录失败！";

@@ -18,11 +18,11 @@ struct SjjeCheck {
   decimal::Decimal remaining;   // contract amount minus the other records; negative when passed
 };
 
-// Checks a new actual amount against the contract named by htbh, leaving the record exclude_id
-// out of the sum (0: none). Meant for the write's transaction: the contract row is locked until
-// it commits, so concurrent payments on one contract are checked one after the other. A failed
-// read is an error, never a pass.
-common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& htbh,
+// Checks a new actual amount against the contract (none: no check), leaving the record
+// exclude_id out of the sum (0: none). Meant for the write's transaction, with the contract row
+// locked until it commits, so concurrent payments on one contract are checked one after the
+// other. A failed read is an error, never a pass.
+common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const LockedContract& contract,
                                           int64_t exclude_id, const decimal::Decimal& sjje);
 
 // The sum of the actual amounts of the contract's payment records; zero when there are none.
@@ -35,7 +35,8 @@ struct PaymentHistoryKind : LinkedKindHooks {
   static const LinkedKindInfo kInfo;
 
   // The amount rule.
-  static common::Status CheckBeforeWrite(dal::Executor& tx, const Record& save, LinkedWrite write);
+  static common::Status CheckBeforeWrite(dal::Executor& tx, const Record& save, LinkedWrite write,
+                                         const LockedContract& contract);
   // Both amounts with exactly two decimals ("0.00" for zero).
   static std::optional<excel::CellValue> ExportCell(const Record& row, std::string_view key);
 };

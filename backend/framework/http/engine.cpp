@@ -117,7 +117,7 @@ common::Status RouteGroup::Handle(std::string_view method, std::string_view path
   HandlerChain chain = steps_;
   chain.insert(chain.end(), gates.begin(), gates.end());
   chain.push_back(std::move(handler));
-  return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain));
+  return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain), head_rule_);
 }
 
 Engine::Engine(EngineOptions options)
@@ -135,9 +135,7 @@ Engine::Engine(EngineOptions options)
               ResetToServerError(response);
             }
           },
-          [this](const httplib::Request& request) {
-            return IsQuick(request.method, request.path);
-          })) {}
+          [this](const httplib::Request& head) { return JudgeHead(head); })) {}
 
 Engine::~Engine() { Stop(); }
 
@@ -159,14 +157,27 @@ common::Status Engine::HandleQuick(std::string_view method, std::string_view pat
   return router_.AddQuick(method, path, std::move(full));
 }
 
-bool Engine::IsQuick(std::string_view method, std::string_view path) const {
-  auto match = router_.Find(method, path);
-  return !match || match->quick;
+HeadVerdict Engine::JudgeHead(const httplib::Request& head) const {
+  HeadVerdict verdict;
+  auto match = router_.Find(head.method, head.path);
+  // The engine's steps alone never block and never read a body.
+  if (!match) {
+    verdict.quick = true;
+    verdict.wants_body = false;
+    return verdict;
+  }
+  verdict.quick = match->quick;
+  if (match->head->max_body > 0) verdict.max_body = match->head->max_body;
+  if (match->head->admit && !match->head->admit(head)) {
+    verdict.quick = true;
+    verdict.wants_body = false;
+  }
+  return verdict;
 }
 
 common::Status Engine::AddRoute(std::string_view method, std::string_view path,
-                                HandlerChain full_chain) {
-  return router_.Add(method, path, std::move(full_chain));
+                                HandlerChain full_chain, HeadRule head) {
+  return router_.Add(method, path, std::move(full_chain), std::move(head));
 }
 
 void Engine::Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,

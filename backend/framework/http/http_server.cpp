@@ -76,11 +76,13 @@ std::string StatusLine(int status) {
 
 // A whole answer without body for a request that can't be served; the connection closes.
 // Every answer, the server's own refusals included: a browser must never guess a type (and run
-// an uploaded file as script) where the answer names another.
+// an uploaded file as script) where the answer names another, nor show an answer in a frame of
+// another site.
 constexpr std::string_view kNoSniff = "X-Content-Type-Options: nosniff\r\n";
+constexpr std::string_view kSameOriginFrames = "X-Frame-Options: SAMEORIGIN\r\n";
 
 std::string RefusalAnswer(int status) {
-  return StatusLine(status) + std::string(kNoSniff) +
+  return StatusLine(status) + std::string(kNoSniff) + std::string(kSameOriginFrames) +
          "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
@@ -449,6 +451,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       response.set_header("Content-Type", "text/plain");
     head_ = StatusLine(response.status);
     if (!response.has_header("X-Content-Type-Options")) head_ += kNoSniff;
+    if (!response.has_header("X-Frame-Options")) head_ += kSameOriginFrames;
     for (const auto& [name, value] : response.headers) {
       if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
           strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||

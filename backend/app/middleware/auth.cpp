@@ -54,8 +54,8 @@ http::Handler AuthMiddleware() {
 
 http::HeadRule SignedInHeadRule() {
   http::HeadRule rule;
-  rule.admit = [](const httplib::Request& head) {
-    return token::UserTokenKeyOf(head.get_header_value(config::Data().token.header)).ok();
+  rule.admit = [](const http::Request& head) {
+    return token::UserTokenKeyOf(http::HeaderValue(head.headers, config::Data().token.header)).ok();
   };
   return rule;
 }

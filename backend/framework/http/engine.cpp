@@ -41,7 +41,7 @@ std::string CurrentExceptionText(const std::exception_ptr& failure) {
 
 void ReportFailure(const Context& ctx, const std::exception_ptr& failure) {
   std::string report = "[Recovery] 请求处理异常: " + CurrentExceptionText(failure);
-  const httplib::Request& request = ctx.request();
+  const Request& request = ctx.request();
   report += "\n  " + request.method + " " + request.target;
   if (CurrentRunMode() == RunMode::kDebug) {
     for (const auto& [name, value] : request.headers) {
@@ -53,17 +53,17 @@ void ReportFailure(const Context& ctx, const std::exception_ptr& failure) {
 }
 
 // Drops whatever a failed step left as the body, keeping the headers.
-void ResetToServerError(httplib::Response& response) {
+void ResetToServerError(Response& response) {
   response.body.clear();
-  response.content_length_ = 0;
-  response.content_provider_ = nullptr;
+  response.content_length = 0;
+  response.content_provider = nullptr;
   response.headers.erase("Content-Length");
   response.status = 500;
 }
 
 // A dual-stack socket reports IPv4 peers as "::ffff:a.b.c.d"; the rest of the system expects the
 // plain IPv4 text, as on an IPv4 socket.
-void UnmapIpv4Peer(httplib::Request& request) {
+void UnmapIpv4Peer(Request& request) {
   constexpr std::string_view kMapped = "::ffff:";
   std::string& addr = request.remote_addr;
   if (addr.size() > kMapped.size() &&
@@ -123,7 +123,7 @@ common::Status RouteGroup::Handle(std::string_view method, std::string_view path
 Engine::Engine(EngineOptions options)
     : server_(std::make_unique<HttpServer>(
           std::move(options),
-          [this](httplib::Request& request, httplib::Response& response, DirectBody& direct,
+          [this](Request& request, Response& response, DirectBody& direct,
                  const SpilledBody* spilled) {
             // Only reached when a failure escapes a chain that has no recovery step.
             try {
@@ -135,7 +135,7 @@ Engine::Engine(EngineOptions options)
               ResetToServerError(response);
             }
           },
-          [this](const httplib::Request& head) { return JudgeHead(head); })) {}
+          [this](const Request& head) { return JudgeHead(head); })) {}
 
 Engine::~Engine() { Stop(); }
 
@@ -157,7 +157,7 @@ common::Status Engine::HandleQuick(std::string_view method, std::string_view pat
   return router_.AddQuick(method, path, std::move(full));
 }
 
-HeadVerdict Engine::JudgeHead(const httplib::Request& head) const {
+HeadVerdict Engine::JudgeHead(const Request& head) const {
   HeadVerdict verdict;
   auto match = router_.Find(head.method, head.path);
   // The engine's steps alone never block and never read a body.
@@ -180,7 +180,7 @@ common::Status Engine::AddRoute(std::string_view method, std::string_view path,
   return router_.Add(method, path, std::move(full_chain), std::move(head));
 }
 
-void Engine::Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+void Engine::Dispatch(Request& request, Response& response, DirectBody& direct,
                       const SpilledBody* spilled) const {
   UnmapIpv4Peer(request);
 

@@ -20,8 +20,6 @@
 //   RETURN_IF_ERROR(engine.Listen("", 8080));
 //   engine.Serve();  // until Stop()
 
-#include <httplib.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -104,7 +102,7 @@ class Engine {
                              const HandlerChain& chain);
   // How the server takes a request, from its head: run on the I/O thread or on the pool, its
   // body wanted or not, and its largest body.
-  HeadVerdict JudgeHead(const httplib::Request& head) const;
+  HeadVerdict JudgeHead(const Request& head) const;
 
   const Router& router() const { return router_; }
 
@@ -120,7 +118,7 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+  void Dispatch(Request& request, Response& response, DirectBody& direct,
                 const SpilledBody* spilled) const;
 
   std::unique_ptr<HttpServer> server_;

@@ -48,7 +48,7 @@ size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrenc
 
 // The request as the handler sees it, taken from the parsed head; the body comes later.
 void FillRequest(const bhttp::request_header<>& message, const tcp::endpoint& peer,
-                 httplib::Request& request) {
+                 Request& request) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
@@ -335,7 +335,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     if (error) return Refuse(error);
     const auto& head = parser_->get().base();
     if (head.version() != 10 && head.version() != 11) return Refuse(505);
-    request_ = std::make_unique<httplib::Request>();
+    request_ = std::make_unique<Request>();
     FillRequest(head, peer_, *request_);
     verdict_ = server_.head_check_ ? server_.head_check_(*request_) : HeadVerdict{};
     if (parser_->is_done()) return Handle();
@@ -397,7 +397,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     ++answered_;
     keep_alive_ =
         parser_->keep_alive() && !close_after_ && answered_ < options().keep_alive_max_count;
-    response_ = std::make_unique<httplib::Response>();
+    response_ = std::make_unique<Response>();
     auto& body = parser_->get().body();
     if (body.file) {
       spilled_ = std::make_unique<SpilledBody>();
@@ -421,10 +421,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void RunHandler() {
-    if (auto boundary = MultipartBoundary(request_->get_header_value("Content-Type"))) {
+    if (auto boundary = MultipartBoundary(HeaderValue(request_->headers, "Content-Type"))) {
       bool parsed = spilled_ ? ParseMultipartFile(spilled_->file, spilled_->size, *boundary,
-                                                  request_->files, spilled_->parts)
-                             : ParseMultipart(request_->body, *boundary, request_->files);
+                                                  request_->parts, spilled_->parts)
+                             : ParseMultipart(request_->body, *boundary, request_->parts);
       if (!parsed) {
         response_->status = 400;
         return;
@@ -434,24 +434,24 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       server_.handler_(*request_, *response_, direct_, spilled_.get());
     } catch (...) {
       logging::Line("[Recovery] 请求处理异常\n  " + request_->method + " " + request_->target);
-      response_ = std::make_unique<httplib::Response>();
+      response_ = std::make_unique<Response>();
       response_->status = 500;
     }
     // A body rewritten after it was set is no longer the direct one.
-    if (!response_->content_provider_ || response_->content_length_ != direct_.length) direct_ = {};
+    if (!response_->content_provider || response_->content_length != direct_.length) direct_ = {};
   }
 
   void WriteAnswer() {
-    httplib::Response& response = *response_;
+    Response& response = *response_;
     if (response.status < 0) response.status = 200;
     if (server_.stopping_) keep_alive_ = false;
-    const bool has_provider = static_cast<bool>(response.content_provider_);
-    const size_t length = has_provider ? response.content_length_ : response.body.size();
-    if (!response.has_header("Content-Type") && length > 0)
-      response.set_header("Content-Type", "text/plain");
+    const bool has_provider = static_cast<bool>(response.content_provider);
+    const size_t length = has_provider ? response.content_length : response.body.size();
+    if (!response.HasHeader("Content-Type") && length > 0)
+      response.headers.emplace("Content-Type", "text/plain");
     head_ = StatusLine(response.status);
-    if (!response.has_header("X-Content-Type-Options")) head_ += kNoSniff;
-    if (!response.has_header("X-Frame-Options")) head_ += kSameOriginFrames;
+    if (!response.HasHeader("X-Content-Type-Options")) head_ += kNoSniff;
+    if (!response.HasHeader("X-Frame-Options")) head_ += kSameOriginFrames;
     for (const auto& [name, value] : response.headers) {
       if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
           strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||
@@ -543,15 +543,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   // The next piece of a provided body; false when the provider fails or gives nothing.
   bool FillChunk() {
     chunk_.clear();
-    httplib::DataSink sink;
-    sink.write = [this](const char* data, size_t size) {
-      chunk_.append(data, size);
-      return true;
-    };
-    sink.is_writable = [] { return true; };
-    sink.done = [] {};
+    BodySink sink(chunk_);
     size_t want = std::min(total_ - sent_, kSendChunk);
-    if (!response_->content_provider_(sent_, want, sink) || chunk_.empty()) return false;
+    if (!response_->content_provider(sent_, want, sink) || chunk_.empty()) return false;
     if (chunk_.size() > total_ - sent_) chunk_.resize(total_ - sent_);
     sent_ += chunk_.size();
     return true;
@@ -572,7 +566,6 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       if (!FillChunk()) return Close();
       return Send({asio::buffer(chunk_)});
     }
-    response_->content_provider_success_ = true;
     direct_ = {};
     response_.reset();
     request_.reset();
@@ -655,8 +648,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   // The connection closes after this answer (a body left unread behind it is too long to drop).
   bool close_after_ = false;
   std::unique_ptr<SpilledBody> spilled_;
-  std::unique_ptr<httplib::Request> request_;
-  std::unique_ptr<httplib::Response> response_;
+  std::unique_ptr<Request> request_;
+  std::unique_ptr<Response> response_;
   DirectBody direct_;
   bool file_sending_ = false;
   std::string continue_answer_;

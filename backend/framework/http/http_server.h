@@ -4,16 +4,14 @@
 // complete request is handed to a separate, bounded pool of handler threads, which may block on
 // the database, and its answer is written back by the I/O threads.
 //
-// Requests reach the handler as cpp-httplib's plain request structure (method, target, decoded
-// path, query parameters, headers, body, multipart files, peer address); the handler fills the
-// library's answer structure (status, headers, body or a content provider).
+// Requests reach the handler as a plain request (message.h: method, target, decoded path, query
+// parameters, headers, body, multipart parts, peer address); the handler fills the answer
+// (status, headers, body or a content provider).
 // A body larger than spill_threshold never sits in memory: it is read into an unnamed file, its
 // multipart files stay ranges of that file, and the file goes with the request.
 //
 // Each request is judged on its head before its body is read (HeadCheck): a request that the
 // check refuses is answered at once from its head and its body is never stored.
-
-#include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +22,7 @@
 
 #include "common/result.h"
 #include "framework/http/context.h"
+#include "framework/http/message.h"
 
 namespace http {
 
@@ -58,8 +57,8 @@ struct ServerOptions {
 // answer still has the provider set with it) is sent from memory or with sendfile. spilled is
 // the body's file when it was too large for memory (the request's body is then empty), else
 // null. An exception escaping the handler gives an empty 500 answer.
-using RequestHandler = std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct,
-                                          const SpilledBody* spilled)>;
+using RequestHandler =
+    std::function<void(Request&, Response&, DirectBody& direct, const SpilledBody* spilled)>;
 
 // What the server does with a request, decided from its head before the body is read.
 struct HeadVerdict {
@@ -73,7 +72,7 @@ struct HeadVerdict {
 };
 
 // Judges a request from its head (the request's body is still empty); runs on the I/O thread.
-using HeadCheck = std::function<HeadVerdict(const httplib::Request&)>;
+using HeadCheck = std::function<HeadVerdict(const Request&)>;
 
 class HttpServer {
  public:

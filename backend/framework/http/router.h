@@ -35,7 +35,7 @@ struct HeadRule {
   // False refuses the request on its head: its chain then runs on the I/O thread with an empty
   // body and the body is never stored. It must refuse only requests that the chain itself
   // refuses without blocking.
-  std::function<bool(const httplib::Request&)> admit;
+  std::function<bool(const Request&)> admit;
 };
 
 class Router {

@@ -91,8 +91,9 @@ class Context {
   // Answer writing.
   void Data(int status, const std::string& content_type, std::string body);
   // A body produced piece by piece after the chain has run (files, exports): length bytes in
-  // total, asked for through provider. The provider runs on the worker thread after every step
-  // has returned, so it must not throw and must only use what it owns.
+  // total, asked for through provider. The provider runs after every step has returned, on the
+  // I/O thread that writes the answer, so it must not block or throw and must only use what it
+  // owns.
   void DataFromProvider(int status, const std::string& content_type, size_t length,
                         ContentProvider provider);
   // The whole of bytes, which must outlive the answer (built-in files).

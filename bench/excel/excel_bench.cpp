@@ -5,6 +5,7 @@
 //   excel_bench [rows]        (default 100000 rows of 20 columns; best of three runs each)
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>

@@ -82,7 +82,7 @@ class EngineLargeBodies : public ::testing::Test {
         std::ifstream in(stored->path(), std::ios::binary);
         std::stringstream copy;
         copy << in.rdbuf();
-        const httplib::MultipartFormData* part = ctx.FormFile("file");
+        const http::FormPart* part = ctx.FormFile("file");
         bool same = part && part->content == copy.str();
         ctx.SetHeader("X-Spilled", ctx.FormFileRange("file") ? "yes" : "no");
         ctx.SetHeader("X-Title", ctx.FormValue("title").value_or("(none)"));

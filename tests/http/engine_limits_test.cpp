@@ -21,63 +21,14 @@
 #include "app/middleware/cors.h"
 #include "framework/http/server.h"
 #include "support/engine_test_support.h"
+#include "support/raw_connection.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A raw connection whose reads give up after a few seconds, so a missing answer fails the test
-// instead of hanging it.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-  }
-  ~RawConnection() { close(fd_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool connected() const { return connected_; }
-  void Send(const std::string& bytes) { (void)!write(fd_, bytes.data(), bytes.size()); }
-  // Everything until the server closes (or the read limit passes); closed tells which.
-  std::string ReadToEnd(bool* closed = nullptr) {
-    std::string answer;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd_, buffer, sizeof(buffer))) > 0) answer.append(buffer, got);
-    if (closed) *closed = got == 0;
-    return answer;
-  }
-  // Reads until text has been seen count times.
-  std::string ReadUntil(const std::string& text, int count) {
-    std::string answer;
-    char buffer[4096];
-    auto seen = [&] {
-      int found = 0;
-      for (size_t pos = answer.find(text); pos != std::string::npos;
-           pos = answer.find(text, pos + 1))
-        ++found;
-      return found;
-    };
-    while (seen() < count) {
-      ssize_t got = read(fd_, buffer, sizeof(buffer));
-      if (got <= 0) break;
-      answer.append(buffer, got);
-    }
-    return answer;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
+using testing_support::RawConnection;
 
 // 3 MiB that differ at every place, so a part sent from the wrong offset shows.
 std::string LargeBytes() {

@@ -258,19 +258,23 @@ TEST_F(EngineStatic, FilesThatCanCarryScriptAreSandboxed) {
   EXPECT_EQ(revalidated->get_header_value("Content-Security-Policy"), "sandbox");
 }
 
-TEST_F(EngineStatic, EveryAnswerForbidsTypeGuessing) {
-  for (const char* path : {"/upFiles/missing.png", "/api/test/secret", "/no/route",
-                           "/upFiles/backup/d.sql", "/api/test/missing", "/api/test/download"}) {
+TEST_F(EngineStatic, EveryAnswerForbidsTypeGuessingAndFramingByOtherSites) {
+  for (const char* path :
+       {"/upFiles/missing.png", "/api/test/secret", "/no/route", "/upFiles/backup/d.sql",
+        "/api/test/missing", "/api/test/download", "/upFiles/digits.txt", "/"}) {
     SCOPED_TRACE(path);
     auto res = Send("GET", path);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(res->get_header_value_count("X-Frame-Options"), 1u);
+    EXPECT_EQ(res->get_header_value("X-Frame-Options"), "SAMEORIGIN");
     EXPECT_FALSE(res->has_header("Content-Security-Policy"));
   }
   // The library's own refusal of a request it cannot read.
   std::string refused = RawGet("/a b c");
   EXPECT_EQ(refused.rfind("HTTP/1.1 400", 0), 0u) << refused;
   EXPECT_NE(refused.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("X-Frame-Options: SAMEORIGIN\r\n"), std::string::npos) << refused;
 }
 
 TEST_F(EngineStatic, HeadGivesTheHeadersWithoutTheBody) {

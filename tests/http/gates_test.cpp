@@ -53,11 +53,11 @@ std::string TokenUuid(const std::string& token) {
 
 // Runs one gate step in-process on a request carrying the token; true when it let it pass.
 bool StepPasses(const http::Handler& step, const std::string& token) {
-  httplib::Request request;
+  http::Request request;
   request.method = "GET";
   request.path = "/api/test";
   request.headers.emplace("Authorization", "Bearer " + token);
-  httplib::Response response;
+  http::Response response;
   http::Context ctx(request, response);
   step(ctx);
   return !ctx.IsAborted();
@@ -133,17 +133,17 @@ TEST_F(Gates, HeaderMustBeBearerAndTokenSeparatedByOneBlank) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    httplib::Request request;
+    http::Request request;
     request.headers.emplace("Authorization", c.header);
-    httplib::Response response;
+    http::Response response;
     http::Context ctx(request, response);
     auto key = token::GetUserTokenKey(ctx);
     ASSERT_FALSE(key.ok());
     EXPECT_EQ(key.error(), c.error);
   }
-  httplib::Request request;
+  http::Request request;
   request.headers.emplace("Authorization", "Bearer " + token);
-  httplib::Response response;
+  http::Response response;
   http::Context ctx(request, response);
   auto key = token::GetUserTokenKey(ctx);
   ASSERT_TRUE(key.ok()) << key.error();

@@ -151,11 +151,11 @@ TEST_F(OperLog, ChangingRequestWritesOneRowAndFailedChangeNone) {
 }
 
 TEST_F(OperLog, WriterNamesNobodyWithoutSignInAndReadsForwardedAddress) {
-  httplib::Request request;
+  http::Request request;
   request.remote_addr = "192.168.7.9";
   request.remote_port = 40000;
   request.headers.emplace("X-Forwarded-For", " ::1 , 10.0.0.1");
-  httplib::Response response;
+  http::Response response;
   http::Context ctx(request, response);
   std::string title = UniqueName("writer");
   utils::WriteOperLog(ctx, title, utils::kBusinessUpdate);

@@ -17,6 +17,7 @@
 #include "common/excel/workbook_reader.h"
 #include "common/upload/temp_file.h"
 #include "framework/http/context.h"
+#include "support/engine_test_support.h"
 
 namespace {
 
@@ -604,39 +605,38 @@ class ExportDownload : public ::testing::Test {
 };
 
 TEST_F(ExportDownload, AnswersTheWorkbookAsAnAttachmentAndLeavesNoFile) {
-  httplib::Server server;
   std::vector<RoleRow> rows(1);
   rows[0].role_id = 7;
   rows[0].role_name = "审计";
   size_t files_during_handler = 0;
-  server.Post("/export", [&](const httplib::Request& req, httplib::Response& res) {
-    http::Context ctx(req, res);
-    res.set_header("Access-Control-Expose-Headers", "X-Old");
-    excel::ExcelExporter exporter;
-    exporter.SetOptions(excel::StandardExportOptions())
-        .SetFileName("role_1718000000000")
-        .SetData(rows)
-        .SetAutoHeadersFromStruct();
-    common::Status st = exporter.ExportAndDownload(ctx);
-    EXPECT_TRUE(st.ok());
-    files_during_handler = FilesLeft();
-  });
-  server.Post("/fail", [&](const httplib::Request& req, httplib::Response& res) {
-    http::Context ctx(req, res);
-    std::vector<Untagged> none(1);
-    excel::ExcelExporter exporter;
-    exporter.SetData(none).SetAutoHeadersFromStruct();
-    common::Status st = exporter.ExportAndDownload(ctx);
-    EXPECT_EQ(st.error(), "表头或字段名不能为空");
-    EXPECT_FALSE(ctx.Written());
-    res.set_content("failed", "text/plain");
-  });
-  int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::yield();
+  http::EngineSetup setup = testing_support::TestEngineSetup();
+  setup.register_routes = [&](http::Engine& engine) -> common::Status {
+    RETURN_IF_ERROR(engine.Handle("POST", "/api/test/export", {[&](http::Context& ctx) {
+                                    ctx.SetHeader("Access-Control-Expose-Headers", "X-Old");
+                                    excel::ExcelExporter exporter;
+                                    exporter.SetOptions(excel::StandardExportOptions())
+                                        .SetFileName("role_1718000000000")
+                                        .SetData(rows)
+                                        .SetAutoHeadersFromStruct();
+                                    common::Status st = exporter.ExportAndDownload(ctx);
+                                    EXPECT_TRUE(st.ok());
+                                    files_during_handler = FilesLeft();
+                                  }}));
+    return engine.Handle("POST", "/api/test/fail", {[&](http::Context& ctx) {
+                           std::vector<Untagged> none(1);
+                           excel::ExcelExporter exporter;
+                           exporter.SetData(none).SetAutoHeadersFromStruct();
+                           common::Status st = exporter.ExportAndDownload(ctx);
+                           EXPECT_EQ(st.error(), "表头或字段名不能为空");
+                           EXPECT_FALSE(ctx.Written());
+                           ctx.Data(200, "text/plain", "failed");
+                         }});
+  };
+  auto served = testing_support::ServedEngine::Start(setup);
+  ASSERT_NE(served, nullptr);
 
-  httplib::Client client("127.0.0.1", port);
-  auto res = client.Post("/export");
+  httplib::Client client("127.0.0.1", served->port());
+  auto res = client.Post("/api/test/export");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), excel::kXlsxContentType);
@@ -652,11 +652,10 @@ TEST_F(ExportDownload, AnswersTheWorkbookAsAnAttachmentAndLeavesNoFile) {
     EXPECT_EQ(excel::CellAt(book.rows()[1], 1), "审计");
   }
 
-  auto failed = client.Post("/fail");
+  auto failed = client.Post("/api/test/fail");
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->body, "failed");
-  server.stop();
-  thread.join();
+  served.reset();
   EXPECT_EQ(FilesLeft(), 0u);
 }
 

@@ -24,7 +24,7 @@ std::string Part(const std::string& disposition, const std::string& content,
 // The body written to a spilled file and read back from it, file parts' ranges read into their
 // content, so the answer compares with ParseMultipart's.
 bool ParseFromFile(const std::string& body, const std::string& boundary,
-                   httplib::MultipartFormDataMap& files) {
+                   http::FormParts& files) {
   auto fd = http::BodyFile::OpenUnnamed("");
   if (!fd.ok()) ADD_FAILURE() << fd.error();
   auto file = std::make_shared<http::BodyFile>(*fd);
@@ -50,8 +50,8 @@ bool ParseFromFile(const std::string& body, const std::string& boundary,
 
 // Both readers agree: the same answer and the same parts.
 void ExpectSameFromFile(const std::string& body, const std::string& boundary = "XyZ") {
-  httplib::MultipartFormDataMap in_memory;
-  httplib::MultipartFormDataMap from_file;
+  http::FormParts in_memory;
+  http::FormParts from_file;
   bool memory_ok = http::ParseMultipart(body, boundary, in_memory);
   ASSERT_EQ(ParseFromFile(body, boundary, from_file), memory_ok) << body.substr(0, 200);
   ASSERT_EQ(from_file.size(), in_memory.size());
@@ -77,7 +77,7 @@ TEST(Multipart, ReadsFieldsAndFiles) {
                      Part("name=\"file\"; filename=\"a;b \\\"c\\\".xlsx\"", file_bytes,
                           "application/octet-stream") +
                      Part("name=empty", "") + "--XyZ--\r\nepilogue";
-  httplib::MultipartFormDataMap files;
+  http::FormParts files;
   ASSERT_TRUE(http::ParseMultipart(body, "XyZ", files));
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files.find("title")->second.content, "合同");
@@ -119,12 +119,12 @@ TEST(Multipart, RefusesBrokenBodies) {
   };
   for (const char* body : cases) {
     SCOPED_TRACE(body);
-    httplib::MultipartFormDataMap files;
+    http::FormParts files;
     EXPECT_FALSE(http::ParseMultipart(body, "XyZ", files));
     EXPECT_TRUE(files.empty());
     ExpectSameFromFile(body);
   }
-  httplib::MultipartFormDataMap files;
+  http::FormParts files;
   EXPECT_TRUE(http::ParseMultipart(good + "--XyZ--", "XyZ", files));
 }
 
@@ -139,7 +139,7 @@ TEST(Multipart, RandomBodiesRoundTripOrAreRefused) {
   for (int round = 0; round < 3000; ++round) {
     std::string content = noise(random() % 40);
     std::string body = Part("name=\"f\"", content) + "--XyZ--";
-    httplib::MultipartFormDataMap files;
+    http::FormParts files;
     if (content.find("\r\n--XyZ") == std::string::npos) {
       ASSERT_TRUE(http::ParseMultipart(body, "XyZ", files)) << body;
       EXPECT_EQ(files.find("f")->second.content, content);

@@ -33,8 +33,8 @@ class Table {
     auto match = router_.Find(method, path);
     if (!match) return "";
     if (params) *params = match->params;
-    httplib::Request request;
-    httplib::Response response;
+    http::Request request;
+    http::Response response;
     http::Context ctx(request, response);
     ctx.SetChain(match->chain);
     ctx.Next();

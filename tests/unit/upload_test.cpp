@@ -172,9 +172,9 @@ TEST_F(UploadTest, FolderThatCannotBeMadeGivesTheSystemsMessage) {
 
 TEST_F(UploadTest, ImportFilesLiveInTheTempFolderForTheRequestOnly) {
   fs::path temp = root_ / "temp";
-  httplib::Request req;
-  httplib::Response res;
-  req.files.emplace("file", httplib::MultipartFormData{"file", "not a workbook", "../../a.xlsx",
+  http::Request req;
+  http::Response res;
+  req.parts.emplace("file", http::FormPart{"file", "not a workbook", "../../a.xlsx",
                                                        "application/octet-stream"});
   http::Context ctx(req, res);
   {
@@ -190,7 +190,7 @@ TEST_F(UploadTest, ImportFilesLiveInTheTempFolderForTheRequestOnly) {
   }
   EXPECT_EQ(FilesIn(temp), 0u);
 
-  httplib::Request no_file_req;
+  http::Request no_file_req;
   http::Context no_file(no_file_req, res);
   auto missing = upload::StoreFormFile(no_file);
   ASSERT_FALSE(missing.ok());

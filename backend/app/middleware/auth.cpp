@@ -8,11 +8,15 @@
 #include "app/security/security.h"
 #include "app/service/system/user_lookup.h"
 #include "app/token/token.h"
+#include "config/config.h"
 #include "framework/dal/gorm.h"
 #include "framework/response/response.h"
 
 namespace middleware {
 namespace {
+
+// A captcha or login request is a few hundred bytes.
+constexpr size_t kPublicBodyMax = 64 * 1024;
 
 void Refuse(http::Context& ctx, int code, const char* msg) {
   response::Response::NewError().SetCode(code).SetMsg(msg).Json(ctx);
@@ -46,6 +50,20 @@ http::Handler AuthMiddleware() {
     security::KeepAuthUser(ctx, std::move(*record));
     security::KeepAuthUserRow(ctx, std::move(*user));
   };
+}
+
+http::HeadRule SignedInHeadRule() {
+  http::HeadRule rule;
+  rule.admit = [](const http::Request& head) {
+    return token::UserTokenKeyOf(http::HeaderValue(head.headers, config::Data().token.header)).ok();
+  };
+  return rule;
+}
+
+http::HeadRule PublicHeadRule() {
+  http::HeadRule rule;
+  rule.max_body = kPublicBodyMax;
+  return rule;
 }
 
 http::Handler HasPerm(std::initializer_list<std::string> perms) {

@@ -6,11 +6,20 @@
 #include <string>
 
 #include "framework/http/context.h"
+#include "framework/http/router.h"
 
 namespace middleware {
 
 // The sign-in check, appended to the "/api" group after the two public rows.
 http::Handler AuthMiddleware();
+
+// The head rule of the routes behind the sign-in check: the part of that check that needs no
+// store (a token present, well formed, signed with our secret and within its times) is made on
+// the request's head, so that no one without it has a body read.
+http::HeadRule SignedInHeadRule();
+
+// The head rule of the public rows (captcha, login): small bodies only.
+http::HeadRule PublicHeadRule();
 
 // The permission gate of one row, bound to one permission string, or to several of which the
 // user must hold any one. Runs after the sign-in check.

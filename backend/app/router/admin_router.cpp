@@ -27,12 +27,14 @@ common::Status AddRow(http::RouteGroup& group, const RouteFamily& family, const 
 
 common::Status RegisterAdminGroupApi(http::RouteGroup& group) {
   group.Use(middleware::Cors());
+  group.SetHeadRule(middleware::PublicHeadRule());
   bool signed_in = false;
   for (const RouteFamily& family : RouteFamilies()) {
     if (family.is_public && signed_in)
       return common::MakeError(std::string("公开路由须排在登录检查之前: ") + family.name);
     if (!family.is_public && !signed_in) {
       group.Use(middleware::AuthMiddleware());
+      group.SetHeadRule(middleware::SignedInHeadRule());
       signed_in = true;
     }
     for (const RouteRow& row : family.rows()) RETURN_IF_ERROR(AddRow(group, family, row));

@@ -73,7 +73,10 @@ common::Result<std::string> SysUserClaim::GenerateToken(const dto::UserTokenResp
 }
 
 common::Result<std::string> GetUserTokenKey(const http::Context& ctx) {
-  std::string header = ctx.GetHeader(config::Data().token.header);
+  return UserTokenKeyOf(ctx.GetHeader(config::Data().token.header));
+}
+
+common::Result<std::string> UserTokenKeyOf(std::string_view header) {
   if (header.empty()) return common::MakeError(std::string(kNoToken));
   std::vector<std::string_view> parts = SplitBlanks(header);
   if (parts.size() != 2 || parts[0] != "Bearer") return common::MakeError(std::string(kBadFormat));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dto/system/user_token_response.h"
@@ -36,6 +37,8 @@ common::Result<SysUserClaim> GetClaims();
 // The Redis key of the request's sign-in record, from the token header; the error says why there
 // is none ("请先登录", "authorization format error", or a token error of jwt_codec.h).
 common::Result<std::string> GetUserTokenKey(const http::Context& ctx);
+// The same from the token header's value.
+common::Result<std::string> UserTokenKeyOf(std::string_view header);
 
 // Rewrites the request's sign-in record with a new expiry; failures are ignored.
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user);

@@ -465,12 +465,12 @@ common::Status ExcelExporter::ExportAndDownload(http::Context& ctx) {
   writer_->file.Remove();
 
   ctx.DataFromProvider(200, std::string(kXlsxContentType), static_cast<size_t>(st.st_size),
-                       [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                       [file](size_t offset, size_t length, http::BodySink& sink) {
                          char buffer[1 << 16];
                          ssize_t n = pread(file->fd, buffer, std::min(length, sizeof(buffer)),
                                            static_cast<off_t>(offset));
                          if (n <= 0) return false;
-                         return sink.write(buffer, static_cast<size_t>(n));
+                         return sink.Write(buffer, static_cast<size_t>(n));
                        });
   ctx.SetHeader("Content-Disposition",
                 "attachment; filename=\"" + HeaderValueSafe(file_name_) + ".xlsx\"");

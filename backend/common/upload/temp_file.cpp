@@ -128,12 +128,12 @@ common::Result<TempFile> StoreFormPart(const http::Context& ctx, std::string_vie
   const std::string& dir = config::Data().zdsoft.temp_path;
   const http::FileRange* range = ctx.FormFileRange(field);
   if (!range) {
-    const httplib::MultipartFormData* part = ctx.FormFile(field);
+    const http::FormPart* part = ctx.FormFile(field);
     if (!part) return common::MakeError("http: no such file");
     return StoreTempFile(dir, part->content,
                          keep_client_extension ? ClientFileExtension(part->filename) : ".xlsx");
   }
-  const std::string& client_name = ctx.request().files.find(std::string(field))->second.filename;
+  const std::string& client_name = ctx.request().parts.find(std::string(field))->second.filename;
   auto file = TempFile::Create(dir, "import_",
                                keep_client_extension ? ClientFileExtension(client_name) : ".xlsx");
   if (!file.ok()) return file;

@@ -91,7 +91,7 @@ Upload New(std::string_view dir_name, std::initializer_list<UploadOption> option
   return Upload(std::move(config));
 }
 
-File FileFromPart(const httplib::MultipartFormData& part) {
+File FileFromPart(const http::FormPart& part) {
   File file;
   file.file_name = part.filename;
   file.file_type = part.content_type;

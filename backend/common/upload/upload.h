@@ -6,8 +6,6 @@
 //   up.SetFile(upload::FileFromPart(*ctx.FormFile("avatarfile")));
 //   auto saved = up.Save();   // saved->url_path + saved->file_name: "upFiles/avatar/2024...png"
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "framework/http/message.h"
 
 namespace upload {
 
@@ -81,6 +80,6 @@ class Upload {
 Upload New(std::string_view dir_name, std::initializer_list<UploadOption> options = {});
 
 // The File of a multipart part: name, declared type and content.
-File FileFromPart(const httplib::MultipartFormData& part);
+File FileFromPart(const http::FormPart& part);
 
 }  // namespace upload

@@ -6,7 +6,7 @@
 
 namespace http {
 
-Context::Context(const httplib::Request& request, httplib::Response& response)
+Context::Context(const Request& request, Response& response)
     : request_(request), response_(response) {}
 
 std::string Context::RemoteAddr() const {
@@ -18,7 +18,7 @@ std::string Context::RemoteAddr() const {
 }
 
 std::string Context::GetHeader(std::string_view name) const {
-  return request_.get_header_value(std::string(name));
+  return HeaderValue(request_.headers, std::string(name));
 }
 
 std::string Context::Param(std::string_view name) const {
@@ -46,14 +46,14 @@ std::optional<std::string> Context::Query(std::string_view key) const {
 
 std::optional<std::string> Context::FormValue(std::string_view key) const {
   if (auto q = Query(key)) return q;
-  std::string content_type = request_.get_header_value("Content-Type");
+  std::string content_type = HeaderValue(request_.headers, "Content-Type");
   if (content_type.rfind("application/x-www-form-urlencoded", 0) == 0) {
     auto values = ParseQueryText(Body());
     auto it = values.find(std::string(key));
     if (it != values.end()) return it->second;
   }
-  auto it = request_.files.find(std::string(key));
-  if (it != request_.files.end() && it->second.filename.empty()) return it->second.content;
+  auto it = request_.parts.find(std::string(key));
+  if (it != request_.parts.end() && it->second.filename.empty()) return it->second.content;
   return std::nullopt;
 }
 
@@ -67,14 +67,14 @@ const std::string& Context::Body() const {
   return *spilled_text_;
 }
 
-const httplib::MultipartFormData* Context::FormFile(std::string_view field) const {
-  auto it = request_.files.find(std::string(field));
-  if (it == request_.files.end() || it->second.filename.empty()) return nullptr;
+const FormPart* Context::FormFile(std::string_view field) const {
+  auto it = request_.parts.find(std::string(field));
+  if (it == request_.parts.end() || it->second.filename.empty()) return nullptr;
   const FileRange* range = FormFileRange(field);
   if (!range) return &it->second;
   auto loaded = loaded_files_.find(field);
   if (loaded == loaded_files_.end()) {
-    httplib::MultipartFormData part = it->second;
+    FormPart part = it->second;
     if (!range->Read(part.content)) part.content.clear();
     loaded = loaded_files_.emplace(std::string(field), std::move(part)).first;
   }
@@ -99,26 +99,26 @@ void Context::Next() {
 void Context::Data(int status, const std::string& content_type, std::string body) {
   if (direct_) *direct_ = {};
   response_.status = status;
-  response_.set_content(std::move(body), content_type.c_str());
+  response_.body = std::move(body);
+  SetContentType(content_type);
   written_ = true;
 }
 
 void Context::DataFromProvider(int status, const std::string& content_type, size_t length,
-                               httplib::ContentProvider provider,
-                               httplib::ContentProviderResourceReleaser releaser) {
+                               ContentProvider provider) {
   if (direct_) *direct_ = {};
   response_.status = status;
   response_.body.clear();
-  // The library appends its Content-Type instead of replacing it.
-  response_.headers.erase("Content-Type");
-  response_.set_content_provider(length, content_type, std::move(provider), std::move(releaser));
+  SetContentType(content_type);
+  response_.content_length = length;
+  response_.content_provider = std::move(provider);
   written_ = true;
 }
 
 void Context::DataFromMemory(int status, const std::string& content_type, std::string_view bytes) {
   DataFromProvider(status, content_type, bytes.size(),
-                   [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-                     return sink.write(bytes.data() + offset, length);
+                   [bytes](size_t offset, size_t length, BodySink& sink) {
+                     return sink.Write(bytes.data() + offset, length);
                    });
   if (direct_) {
     *direct_ = {};
@@ -131,13 +131,13 @@ void Context::DataFromFile(int status, const std::string& content_type,
                            std::shared_ptr<const void> owner, int fd, uint64_t offset,
                            size_t length) {
   DataFromProvider(status, content_type, length,
-                   [owner, fd, offset](size_t at, size_t length, httplib::DataSink& sink) {
+                   [owner, fd, offset](size_t at, size_t length, BodySink& sink) {
                      char buffer[64 * 1024];
                      size_t want = length < sizeof(buffer) ? length : sizeof(buffer);
                      ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(offset + at));
                      // A file cut short while sent ends the connection, never hangs it.
                      if (got <= 0) return false;
-                     return sink.write(buffer, static_cast<size_t>(got));
+                     return sink.Write(buffer, static_cast<size_t>(got));
                    });
   if (direct_) {
     *direct_ = {};
@@ -148,6 +148,13 @@ void Context::DataFromFile(int status, const std::string& content_type,
   }
 }
 
+void Context::SetContentType(const std::string& content_type) {
+  response_.headers.erase("Content-Type");
+  // A line break would let the value write headers of its own.
+  if (content_type.find_first_of("\r\n") == std::string::npos)
+    response_.headers.emplace("Content-Type", content_type);
+}
+
 void Context::AbortWithStatus(int status) {
   response_.status = status;
   written_ = true;
@@ -155,7 +162,7 @@ void Context::AbortWithStatus(int status) {
 }
 
 void Context::SetHeader(const std::string& name, const std::string& value) {
-  // A line break would let the value write headers of its own; the library refuses it too.
+  // A line break would let the value write headers of its own.
   if (name.find_first_of("\r\n") != std::string::npos ||
       value.find_first_of("\r\n") != std::string::npos)
     return;

@@ -2,8 +2,6 @@
 // The request context that every step and handler receives: the request, the answer being built,
 // per-request values and the position in the step chain.
 
-#include <httplib.h>
-
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "framework/http/body_file.h"
+#include "framework/http/message.h"
 
 namespace http {
 
@@ -36,11 +35,11 @@ struct DirectBody {
 
 class Context {
  public:
-  Context(const httplib::Request& request, httplib::Response& response);
+  Context(const Request& request, Response& response);
 
-  const httplib::Request& request() const { return request_; }
-  httplib::Response& response() { return response_; }
-  const httplib::Response& response() const { return response_; }
+  const Request& request() const { return request_; }
+  Response& response() { return response_; }
+  const Response& response() const { return response_; }
 
   const std::string& Method() const { return request_.method; }
   // The decoded path, without the query string.
@@ -64,7 +63,7 @@ class Context {
   std::optional<std::string> FormValue(std::string_view key) const;
   // An uploaded file of a multipart body. The content of a file part of a spilled body is read
   // into memory the first time it is asked for; FormFileRange avoids that.
-  const httplib::MultipartFormData* FormFile(std::string_view field) const;
+  const FormPart* FormFile(std::string_view field) const;
   // Where the content of an uploaded file lies when the body was spilled to a file; nothing
   // when it is in memory (FormFile's content) or there is no such file.
   const FileRange* FormFileRange(std::string_view field) const;
@@ -92,11 +91,11 @@ class Context {
   // Answer writing.
   void Data(int status, const std::string& content_type, std::string body);
   // A body produced piece by piece after the chain has run (files, exports): length bytes in
-  // total, asked for through provider. The provider runs on the worker thread after every step
-  // has returned, so it must not throw and must only use what it owns.
+  // total, asked for through provider. The provider runs after every step has returned, on the
+  // I/O thread that writes the answer, so it must not block or throw and must only use what it
+  // owns.
   void DataFromProvider(int status, const std::string& content_type, size_t length,
-                        httplib::ContentProvider provider,
-                        httplib::ContentProviderResourceReleaser releaser = nullptr);
+                        ContentProvider provider);
   // The whole of bytes, which must outlive the answer (built-in files).
   void DataFromMemory(int status, const std::string& content_type, std::string_view bytes);
   // length bytes of the open file fd from offset; owner keeps fd open while they are sent.
@@ -115,16 +114,18 @@ class Context {
 
  private:
   const std::multimap<std::string, std::string>& QueryValues() const;
+  // Replaces every earlier Content-Type.
+  void SetContentType(const std::string& content_type);
 
-  const httplib::Request& request_;
-  httplib::Response& response_;
+  const Request& request_;
+  Response& response_;
   std::vector<std::pair<std::string, std::string>> params_;
   mutable std::optional<std::multimap<std::string, std::string>> query_;
   std::map<std::string, std::any> values_;
   DirectBody* direct_ = nullptr;
   const SpilledBody* spilled_ = nullptr;
   mutable std::optional<std::string> spilled_text_;
-  mutable std::map<std::string, httplib::MultipartFormData, std::less<>> loaded_files_;
+  mutable std::map<std::string, FormPart, std::less<>> loaded_files_;
   const HandlerChain* chain_ = nullptr;
   int index_ = -1;
   bool aborted_ = false;

@@ -41,7 +41,7 @@ std::string CurrentExceptionText(const std::exception_ptr& failure) {
 
 void ReportFailure(const Context& ctx, const std::exception_ptr& failure) {
   std::string report = "[Recovery] 请求处理异常: " + CurrentExceptionText(failure);
-  const httplib::Request& request = ctx.request();
+  const Request& request = ctx.request();
   report += "\n  " + request.method + " " + request.target;
   if (CurrentRunMode() == RunMode::kDebug) {
     for (const auto& [name, value] : request.headers) {
@@ -53,17 +53,17 @@ void ReportFailure(const Context& ctx, const std::exception_ptr& failure) {
 }
 
 // Drops whatever a failed step left as the body, keeping the headers.
-void ResetToServerError(httplib::Response& response) {
+void ResetToServerError(Response& response) {
   response.body.clear();
-  response.content_length_ = 0;
-  response.content_provider_ = nullptr;
+  response.content_length = 0;
+  response.content_provider = nullptr;
   response.headers.erase("Content-Length");
   response.status = 500;
 }
 
 // A dual-stack socket reports IPv4 peers as "::ffff:a.b.c.d"; the rest of the system expects the
 // plain IPv4 text, as on an IPv4 socket.
-void UnmapIpv4Peer(httplib::Request& request) {
+void UnmapIpv4Peer(Request& request) {
   constexpr std::string_view kMapped = "::ffff:";
   std::string& addr = request.remote_addr;
   if (addr.size() > kMapped.size() &&
@@ -117,13 +117,13 @@ common::Status RouteGroup::Handle(std::string_view method, std::string_view path
   HandlerChain chain = steps_;
   chain.insert(chain.end(), gates.begin(), gates.end());
   chain.push_back(std::move(handler));
-  return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain));
+  return engine_.AddRoute(method, prefix_ + std::string(path), std::move(chain), head_rule_);
 }
 
 Engine::Engine(EngineOptions options)
     : server_(std::make_unique<HttpServer>(
           std::move(options),
-          [this](httplib::Request& request, httplib::Response& response, DirectBody& direct,
+          [this](Request& request, Response& response, DirectBody& direct,
                  const SpilledBody* spilled) {
             // Only reached when a failure escapes a chain that has no recovery step.
             try {
@@ -135,9 +135,7 @@ Engine::Engine(EngineOptions options)
               ResetToServerError(response);
             }
           },
-          [this](const httplib::Request& request) {
-            return IsQuick(request.method, request.path);
-          })) {}
+          [this](const Request& head) { return JudgeHead(head); })) {}
 
 Engine::~Engine() { Stop(); }
 
@@ -159,17 +157,30 @@ common::Status Engine::HandleQuick(std::string_view method, std::string_view pat
   return router_.AddQuick(method, path, std::move(full));
 }
 
-bool Engine::IsQuick(std::string_view method, std::string_view path) const {
-  auto match = router_.Find(method, path);
-  return !match || match->quick;
+HeadVerdict Engine::JudgeHead(const Request& head) const {
+  HeadVerdict verdict;
+  auto match = router_.Find(head.method, head.path);
+  // The engine's steps alone never block and never read a body.
+  if (!match) {
+    verdict.quick = true;
+    verdict.wants_body = false;
+    return verdict;
+  }
+  verdict.quick = match->quick;
+  if (match->head->max_body > 0) verdict.max_body = match->head->max_body;
+  if (match->head->admit && !match->head->admit(head)) {
+    verdict.quick = true;
+    verdict.wants_body = false;
+  }
+  return verdict;
 }
 
 common::Status Engine::AddRoute(std::string_view method, std::string_view path,
-                                HandlerChain full_chain) {
-  return router_.Add(method, path, std::move(full_chain));
+                                HandlerChain full_chain, HeadRule head) {
+  return router_.Add(method, path, std::move(full_chain), std::move(head));
 }
 
-void Engine::Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+void Engine::Dispatch(Request& request, Response& response, DirectBody& direct,
                       const SpilledBody* spilled) const {
   UnmapIpv4Peer(request);
 

@@ -9,6 +9,9 @@
 // they leave the status at 404 and write nothing, the answer is "404 page not found" as
 // text/plain. Routes are added during start-up only; after Serve begins they are only read.
 //
+// The route is found on the request's head, before its body is read: a request without a route
+// and one that its route's head rule refuses are answered at once and their bodies never stored.
+//
 //   http::Engine engine;
 //   engine.Use(http::Recovery());
 //   auto api = engine.Group("/api");
@@ -16,8 +19,6 @@
 //   RETURN_IF_ERROR(api.Handle("GET", "/getInfo", {}, handler));
 //   RETURN_IF_ERROR(engine.Listen("", 8080));
 //   engine.Serve();  // until Stop()
-
-#include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
@@ -54,6 +55,8 @@ class RouteGroup {
  public:
   // Appends a step that every route added afterwards runs after the group's earlier steps.
   void Use(Handler step) { steps_.push_back(std::move(step)); }
+  // The head rule of every route added afterwards.
+  void SetHeadRule(HeadRule rule) { head_rule_ = std::move(rule); }
   // Adds a route at prefix + path whose chain is the group's steps, then gates, then handler.
   common::Status Handle(std::string_view method, std::string_view path, const HandlerChain& gates,
                         Handler handler);
@@ -68,6 +71,7 @@ class RouteGroup {
   Engine& engine_;
   std::string prefix_;
   HandlerChain steps_;
+  HeadRule head_rule_;
 };
 
 class Engine {
@@ -89,15 +93,17 @@ class Engine {
   // Adds a route whose chain is the engine's current steps followed by chain (gates, handler).
   common::Status Handle(std::string_view method, std::string_view path, const HandlerChain& chain);
   // Adds a route whose chain is taken as it is (the group and engine steps already in it).
-  common::Status AddRoute(std::string_view method, std::string_view path, HandlerChain full_chain);
+  common::Status AddRoute(std::string_view method, std::string_view path, HandlerChain full_chain,
+                          HeadRule head = {});
   // Handle for a route whose own steps never block (files from disk, no database): it runs on
   // the I/O thread that read the request, sparing the hand-over to the handler pool. Requests
   // that match no route run only the engine's steps, which never block either, and are run the
   // same way.
   common::Status HandleQuick(std::string_view method, std::string_view path,
                              const HandlerChain& chain);
-  // True when the request for method and path is run on the I/O thread.
-  bool IsQuick(std::string_view method, std::string_view path) const;
+  // How the server takes a request, from its head: run on the I/O thread or on the pool, its
+  // body wanted or not, and its largest body.
+  HeadVerdict JudgeHead(const Request& head) const;
 
   const Router& router() const { return router_; }
 
@@ -115,7 +121,7 @@ class Engine {
   bool IsRunning() const;
 
  private:
-  void Dispatch(httplib::Request& request, httplib::Response& response, DirectBody& direct,
+  void Dispatch(Request& request, Response& response, DirectBody& direct,
                 const SpilledBody* spilled) const;
 
   std::unique_ptr<HttpServer> server_;

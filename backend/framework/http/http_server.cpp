@@ -1,12 +1,10 @@
 #include "framework/http/http_server.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <csignal>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -48,9 +47,9 @@ size_t DefaultWorkers() {
 
 size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// The request as the handler sees it, taken from the parsed message.
-void FillRequest(const bhttp::request_header<>& message, std::string body,
-                 const tcp::endpoint& peer, httplib::Request& request) {
+// The request as the handler sees it, taken from the parsed head; the body comes later.
+void FillRequest(const bhttp::request_header<>& message, const tcp::endpoint& peer,
+                 Request& request) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
@@ -63,7 +62,6 @@ void FillRequest(const bhttp::request_header<>& message, std::string body,
   }
   for (const auto& field : message)
     request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
-  request.body = std::move(body);
   std::string address = peer.address().to_string();
   if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
     address = "::ffff:" + peer.address().to_v6().to_v4().to_string();
@@ -79,11 +77,13 @@ std::string StatusLine(int status) {
 
 // A whole answer without body for a request that can't be served; the connection closes.
 // Every answer, the server's own refusals included: a browser must never guess a type (and run
-// an uploaded file as script) where the answer names another.
+// an uploaded file as script) where the answer names another, nor show an answer in a frame of
+// another site.
 constexpr std::string_view kNoSniff = "X-Content-Type-Options: nosniff\r\n";
+constexpr std::string_view kSameOriginFrames = "X-Frame-Options: SAMEORIGIN\r\n";
 
 std::string RefusalAnswer(int status) {
-  return StatusLine(status) + std::string(kNoSniff) +
+  return StatusLine(status) + std::string(kNoSniff) + std::string(kSameOriginFrames) +
          "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
@@ -111,14 +111,108 @@ int RefusalStatus(const beast::error_code& error) {
   return 0;
 }
 
+// A request body in memory up to the spill threshold and in an unnamed file beyond it: a counted
+// body announced larger goes to the file from its first byte, a chunked one once it passes the
+// threshold. A body marked discard is read and dropped (a request answered from its head).
+struct SpillingBody {
+  struct value_type {
+    size_t threshold = SIZE_MAX;
+    const std::string* dir = nullptr;
+    bool discard = false;
+    std::string text;
+    std::shared_ptr<BodyFile> file;
+    uint64_t size = 0;
+    bool spill_failed = false;
+  };
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(bhttp::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<uint64_t>& length, beast::error_code& ec) {
+      ec = {};
+      if (body_.discard || !length) return;
+      if (*length > body_.threshold) return Spill(ec);
+      body_.text.reserve(static_cast<size_t>(*length));
+    }
+
+    template <class ConstBufferSequence>
+    size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+      ec = {};
+      const size_t extra = beast::buffer_bytes(buffers);
+      if (body_.discard) return extra;
+      if (!body_.file && body_.text.size() + extra > body_.threshold) {
+        Spill(ec);
+        if (ec) return 0;
+      }
+      for (auto buffer : beast::buffers_range_ref(buffers)) {
+        const char* data = static_cast<const char*>(buffer.data());
+        if (!body_.file) {
+          body_.text.append(data, buffer.size());
+        } else if (!WriteAll(data, buffer.size())) {
+          ec = std::make_error_code(std::errc::io_error);
+          return 0;
+        }
+      }
+      body_.size += extra;
+      return extra;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    // From here on the body goes to the file, with what memory held so far.
+    void Spill(beast::error_code& ec) {
+      auto fd = BodyFile::OpenUnnamed(body_.dir ? *body_.dir : std::string());
+      if (!fd.ok()) {
+        logging::Line("[HTTP] 无法创建请求体临时文件: " + fd.error());
+        body_.spill_failed = true;
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+      }
+      body_.file = std::make_shared<BodyFile>(*fd);
+      if (!WriteAll(body_.text.data(), body_.text.size())) {
+        body_.spill_failed = true;
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+      }
+      std::string().swap(body_.text);
+    }
+
+    bool WriteAll(const char* data, size_t size) {
+      while (size > 0) {
+        ssize_t put = ::write(body_.file->fd(), data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+      }
+      return true;
+    }
+
+    value_type& body_;
+  };
+};
+
+using RequestParser = bhttp::request_parser<SpillingBody>;
+
+// A refused or head-answered request whose body is still coming: the connection is half closed
+// and what arrives is dropped for this long, so that the peer reads the answer instead of losing
+// it to a reset.
+constexpr std::chrono::seconds kLingerTime{2};
+// A body left unread behind an answer given from the head is read and dropped up to this size to
+// keep the connection; a longer or chunked one closes it.
+constexpr uint64_t kDrainLimit = 64 * 1024;
+
 }  // namespace
 
 class HttpServer::Impl {
  public:
-  Impl(ServerOptions options, RequestHandler handler, QuickCheck quick)
+  Impl(ServerOptions options, RequestHandler handler, HeadCheck head_check)
       : options_(Normalized(options)),
         handler_(std::move(handler)),
-        quick_(std::move(quick)),
+        head_check_(std::move(head_check)),
         contexts_(MakeContexts(options_.io_threads)),
         acceptor_(*contexts_.front()),
         pool_(options_.worker_threads) {}
@@ -158,7 +252,7 @@ class HttpServer::Impl {
 
   const ServerOptions options_;
   const RequestHandler handler_;
-  const QuickCheck quick_;
+  const HeadCheck head_check_;
   // Before the contexts: sessions still queued in a context stopped at the grace deadline
   // unregister while it is destroyed.
   std::mutex sessions_mutex_;
@@ -211,18 +305,24 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     if (server_.stopping_) return Close();
     if (buffer_.size() > 0) return ReadHead();
     buffer_.shrink_to_fit();
-    idle_ = true;
     wait_timer_.expires_after(timeout);
+    AwaitBytes(&Session::ReadHead);
+  }
+
+  // Waits until the peer sends or closes, then runs next; the connection ends when wait_timer_
+  // fires first. The wait counts as idle: a stop ends it at once.
+  void AwaitBytes(void (Session::*next)()) {
+    idle_ = true;
     wait_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
       beast::error_code ignored;
       if (!error) self->stream_.socket().cancel(ignored);
     });
     stream_.socket().async_wait(tcp::socket::wait_read,
-                                [self = shared_from_this()](beast::error_code error) {
+                                [self = shared_from_this(), next](beast::error_code error) {
                                   self->wait_timer_.cancel();
                                   self->idle_ = false;
                                   if (error) return self->Close();
-                                  self->ReadHead();
+                                  ((*self).*next)();
                                 });
   }
 
@@ -231,6 +331,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(options().header_max_length));
     parser_->body_limit(options().payload_max_length);
+    parser_->get().body().threshold = options().spill_threshold;
+    parser_->get().body().dir = &options().spill_dir;
     stream_.expires_after(options().header_timeout);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,
@@ -239,11 +341,19 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void OnHead(const beast::error_code& error) {
     if (error) return Refuse(error);
-    const auto& message = parser_->get();
-    if (message.version() != 10 && message.version() != 11) return Refuse(505);
-    auto length = parser_->content_length();
-    if (length && *length > options().spill_threshold && !SpillBody()) return Refuse(500);
-    if (!BodyDone() && bhttp::token_list(Head()[bhttp::field::expect]).exists("100-continue")) {
+    const auto& head = parser_->get().base();
+    if (head.version() != 10 && head.version() != 11) return Refuse(505);
+    request_ = std::make_unique<Request>();
+    FillRequest(head, peer_, *request_);
+    verdict_ = server_.head_check_ ? server_.head_check_(*request_) : HeadVerdict{};
+    if (parser_->is_done()) return Handle();
+    if (!verdict_.wants_body) return AnswerFromHead();
+    if (auto length = parser_->content_length()) {
+      if (*length > verdict_.max_body) return Refuse(413);
+    } else if (verdict_.max_body < options().payload_max_length) {
+      parser_->body_limit(verdict_.max_body);
+    }
+    if (bhttp::token_list(head[bhttp::field::expect]).exists("100-continue")) {
       continue_answer_ = "HTTP/1.1 100 Continue\r\n\r\n";
       stream_.expires_after(options().io_timeout);
       return asio::async_write(stream_, asio::buffer(continue_answer_),
@@ -255,43 +365,37 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     ReadBody();
   }
 
-  // From here on the body goes to an unnamed file instead of memory.
-  bool SpillBody() {
-    auto fd = BodyFile::OpenUnnamed(options().spill_dir);
-    if (!fd.ok()) {
-      logging::Line("[HTTP] 无法创建请求体临时文件: " + fd.error());
-      return false;
-    }
-    auto file = std::make_shared<BodyFile>(*fd);
-    int writer_fd = ::fcntl(*fd, F_DUPFD_CLOEXEC, 0);
-    if (writer_fd < 0) return false;
-    file_parser_.emplace(std::move(*parser_));
-    parser_.reset();
-    file_parser_->body_limit(options().payload_max_length);
-    file_parser_->get().body().file().native_handle(writer_fd);
-    spilled_ = std::make_unique<SpilledBody>();
-    spilled_->file = std::move(file);
-    return true;
-  }
-
-  bool BodyDone() const { return file_parser_ ? file_parser_->is_done() : parser_->is_done(); }
-  const bhttp::request_header<>& Head() const {
-    return file_parser_ ? file_parser_->get().base() : parser_->get().base();
+  // The request is handled with an empty body; what follows the head is dropped, never stored.
+  void AnswerFromHead() {
+    parser_->get().body().discard = true;
+    auto length = parser_->content_length();
+    close_after_ = !length || *length > kDrainLimit;
+    Handle();
   }
 
   void ReadBody() {
-    if (file_parser_) return ReadBodyWith(*file_parser_);
-    ReadBodyWith(*parser_);
-  }
-
-  template <class Parser>
-  void ReadBodyWith(Parser& parser) {
-    if (parser.is_done()) return Handle();
+    if (parser_->is_done()) return Handle();
     stream_.expires_after(options().io_timeout);
-    bhttp::async_read_some(stream_, buffer_, parser,
+    bhttp::async_read_some(stream_, buffer_, *parser_,
                            [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (error && self->parser_->get().body().spill_failed)
+                               return self->Refuse(500);
                              if (error) return self->Refuse(error);
                              self->ReadBody();
+                           });
+  }
+
+  // Reads and drops the rest of a body behind an answer given from the head.
+  void DrainBody() {
+    if (parser_->is_done()) {
+      parser_.reset();
+      return WaitForRequest(options().keep_alive_timeout);
+    }
+    stream_.expires_after(options().io_timeout);
+    bhttp::async_read_some(stream_, buffer_, *parser_,
+                           [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (error) return self->Close();
+                             self->DrainBody();
                            });
   }
 
@@ -299,23 +403,21 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void Handle() {
     stream_.expires_never();
     ++answered_;
-    const bool wants_keep_alive = file_parser_ ? file_parser_->keep_alive() : parser_->keep_alive();
-    keep_alive_ = wants_keep_alive && answered_ < options().keep_alive_max_count;
-    request_ = std::make_unique<httplib::Request>();
-    response_ = std::make_unique<httplib::Response>();
-    if (file_parser_) {
-      FillRequest(Head(), std::string(), peer_, *request_);
-      struct stat st;
-      spilled_->size =
-          ::fstat(spilled_->file->fd(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-      file_parser_.reset();  // closes the writer's descriptor
+    keep_alive_ =
+        parser_->keep_alive() && !close_after_ && answered_ < options().keep_alive_max_count;
+    response_ = std::make_unique<Response>();
+    auto& body = parser_->get().body();
+    if (body.file) {
+      spilled_ = std::make_unique<SpilledBody>();
+      spilled_->file = std::move(body.file);
+      spilled_->size = body.size;
     } else {
-      auto message = parser_->release();
-      FillRequest(message.base(), std::move(message.body()), peer_, *request_);
-      parser_.reset();
+      request_->body = std::move(body.text);
     }
+    // An answer from the head leaves its body to be dropped after it.
+    if (parser_->is_done()) parser_.reset();
     // A spilled body may be long to parse: never on an I/O thread.
-    if (!spilled_ && server_.quick_ && server_.quick_(*request_)) {
+    if (!spilled_ && verdict_.quick) {
       RunHandler();
       return WriteAnswer();
     }
@@ -327,10 +429,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void RunHandler() {
-    if (auto boundary = MultipartBoundary(request_->get_header_value("Content-Type"))) {
+    if (auto boundary = MultipartBoundary(HeaderValue(request_->headers, "Content-Type"))) {
       bool parsed = spilled_ ? ParseMultipartFile(spilled_->file, spilled_->size, *boundary,
-                                                  request_->files, spilled_->parts)
-                             : ParseMultipart(request_->body, *boundary, request_->files);
+                                                  request_->parts, spilled_->parts)
+                             : ParseMultipart(request_->body, *boundary, request_->parts);
       if (!parsed) {
         response_->status = 400;
         return;
@@ -340,23 +442,24 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       server_.handler_(*request_, *response_, direct_, spilled_.get());
     } catch (...) {
       logging::Line("[Recovery] 请求处理异常\n  " + request_->method + " " + request_->target);
-      response_ = std::make_unique<httplib::Response>();
+      response_ = std::make_unique<Response>();
       response_->status = 500;
     }
     // A body rewritten after it was set is no longer the direct one.
-    if (!response_->content_provider_ || response_->content_length_ != direct_.length) direct_ = {};
+    if (!response_->content_provider || response_->content_length != direct_.length) direct_ = {};
   }
 
   void WriteAnswer() {
-    httplib::Response& response = *response_;
+    Response& response = *response_;
     if (response.status < 0) response.status = 200;
     if (server_.stopping_) keep_alive_ = false;
-    const bool has_provider = static_cast<bool>(response.content_provider_);
-    const size_t length = has_provider ? response.content_length_ : response.body.size();
-    if (!response.has_header("Content-Type") && length > 0)
-      response.set_header("Content-Type", "text/plain");
+    const bool has_provider = static_cast<bool>(response.content_provider);
+    const size_t length = has_provider ? response.content_length : response.body.size();
+    if (!response.HasHeader("Content-Type") && length > 0)
+      response.headers.emplace("Content-Type", "text/plain");
     head_ = StatusLine(response.status);
-    if (!response.has_header("X-Content-Type-Options")) head_ += kNoSniff;
+    if (!response.HasHeader("X-Content-Type-Options")) head_ += kNoSniff;
+    if (!response.HasHeader("X-Frame-Options")) head_ += kSameOriginFrames;
     for (const auto& [name, value] : response.headers) {
       if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
           strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||
@@ -448,15 +551,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   // The next piece of a provided body; false when the provider fails or gives nothing.
   bool FillChunk() {
     chunk_.clear();
-    httplib::DataSink sink;
-    sink.write = [this](const char* data, size_t size) {
-      chunk_.append(data, size);
-      return true;
-    };
-    sink.is_writable = [] { return true; };
-    sink.done = [] {};
+    BodySink sink(chunk_);
     size_t want = std::min(total_ - sent_, kSendChunk);
-    if (!response_->content_provider_(sent_, want, sink) || chunk_.empty()) return false;
+    if (!response_->content_provider(sent_, want, sink) || chunk_.empty()) return false;
     if (chunk_.size() > total_ - sent_) chunk_.resize(total_ - sent_);
     sent_ += chunk_.size();
     return true;
@@ -477,7 +574,6 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       if (!FillChunk()) return Close();
       return Send({asio::buffer(chunk_)});
     }
-    response_->content_provider_success_ = true;
     direct_ = {};
     response_.reset();
     request_.reset();
@@ -485,7 +581,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     head_.clear();
     chunk_.clear();
     chunk_.shrink_to_fit();
-    if (!keep_alive_) return Close();
+    const bool body_left = parser_.has_value();
+    close_after_ = false;
+    if (!keep_alive_) return body_left ? Linger() : Close();
+    if (body_left) return DrainBody();
     WaitForRequest(options().keep_alive_timeout);
   }
 
@@ -507,7 +606,36 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     head_ = RefusalAnswer(status);
     stream_.expires_after(options().io_timeout);
     asio::async_write(stream_, asio::buffer(head_),
-                      [self = shared_from_this()](beast::error_code, size_t) { self->Close(); });
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                        if (error) return self->Close();
+                        self->Linger();
+                      });
+  }
+
+  // Half closes the connection after a last answer and drops what the peer still sends until it
+  // closes too or kLingerTime has passed.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.expires_never();
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    parser_.reset();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    wait_timer_.expires_after(kLingerTime);
+    AwaitBytes(&Session::DropArrived);
+  }
+
+  void DropArrived() {
+    if (server_.stopping_) return Close();
+    // One scratch block per I/O thread: what it receives is never looked at.
+    thread_local char scratch[16 * 1024];
+    for (int i = 0; i < 16; ++i) {
+      beast::error_code error;
+      stream_.socket().read_some(asio::buffer(scratch), error);
+      if (error == asio::error::would_block) break;
+      if (error) return Close();
+    }
+    AwaitBytes(&Session::DropArrived);
   }
 
   void Close() {
@@ -522,12 +650,14 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer wait_timer_;
   beast::flat_buffer buffer_;
   tcp::endpoint peer_;
-  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  // Replaces parser_ for a body too large for memory.
-  std::optional<bhttp::request_parser<bhttp::file_body>> file_parser_;
+  // Kept after the answer while a body behind an answer from the head is still to be dropped.
+  std::optional<RequestParser> parser_;
+  HeadVerdict verdict_;
+  // The connection closes after this answer (a body left unread behind it is too long to drop).
+  bool close_after_ = false;
   std::unique_ptr<SpilledBody> spilled_;
-  std::unique_ptr<httplib::Request> request_;
-  std::unique_ptr<httplib::Response> response_;
+  std::unique_ptr<Request> request_;
+  std::unique_ptr<Response> response_;
   DirectBody direct_;
   bool file_sending_ = false;
   std::string continue_answer_;
@@ -658,8 +788,9 @@ void HttpServer::Impl::Stop(std::optional<std::chrono::milliseconds> grace) {
   });
 }
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler, QuickCheck quick)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(quick))) {}
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, HeadCheck head_check)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(head_check))) {
+}
 HttpServer::~HttpServer() = default;
 int HttpServer::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
 int HttpServer::BindToAnyPort(const std::string& host) { return impl_->BindToAnyPort(host); }

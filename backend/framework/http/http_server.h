@@ -4,22 +4,25 @@
 // complete request is handed to a separate, bounded pool of handler threads, which may block on
 // the database, and its answer is written back by the I/O threads.
 //
-// Requests reach the handler as cpp-httplib's plain request structure (method, target, decoded
-// path, query parameters, headers, body, multipart files, peer address); the handler fills the
-// library's answer structure (status, headers, body or a content provider).
-// A body announced larger than spill_threshold never sits in memory: it is read into an
-// unnamed file, its multipart files stay ranges of that file, and the file goes with the request.
-
-#include <httplib.h>
+// Requests reach the handler as a plain request (message.h: method, target, decoded path, query
+// parameters, headers, body, multipart parts, peer address); the handler fills the answer
+// (status, headers, body or a content provider).
+// A body larger than spill_threshold never sits in memory: it is read into an unnamed file, its
+// multipart files stay ranges of that file, and the file goes with the request.
+//
+// Each request is judged on its head before its body is read (HeadCheck): a request that the
+// check refuses is answered at once from its head and its body is never stored.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/result.h"
 #include "framework/http/context.h"
+#include "framework/http/message.h"
 
 namespace http {
 
@@ -31,9 +34,9 @@ struct ServerOptions {
   size_t keep_alive_max_count = 10000;
   // Bound of every request body; a larger one is refused with 413 before it is read.
   size_t payload_max_length = size_t{256} << 20;
-  // A body whose announced length is larger than this is read into an unnamed file in
-  // spill_dir instead of memory, and multipart parts are read from that file. Chunked bodies,
-  // which announce no length, stay in memory.
+  // A body larger than this is read into an unnamed file in spill_dir instead of memory (a
+  // counted one from its first byte, a chunked one once it passes this size), and multipart
+  // parts are read from that file.
   size_t spill_threshold = size_t{1} << 20;
   // Folder of spilled bodies; empty gives $TMPDIR or /tmp.
   std::string spill_dir = {};
@@ -54,15 +57,26 @@ struct ServerOptions {
 // answer still has the provider set with it) is sent from memory or with sendfile. spilled is
 // the body's file when it was too large for memory (the request's body is then empty), else
 // null. An exception escaping the handler gives an empty 500 answer.
-using RequestHandler = std::function<void(httplib::Request&, httplib::Response&, DirectBody& direct,
-                                          const SpilledBody* spilled)>;
+using RequestHandler =
+    std::function<void(Request&, Response&, DirectBody& direct, const SpilledBody* spilled)>;
 
-// True for a request whose handling never blocks, which then runs on the I/O thread that read it.
-using QuickCheck = std::function<bool(const httplib::Request&)>;
+// What the server does with a request, decided from its head before the body is read.
+struct HeadVerdict {
+  // The handling never blocks: it runs on the I/O thread that read the request.
+  bool quick = false;
+  // False: the handler runs at once with an empty body and the body is never stored; a short
+  // counted body is then read and dropped to keep the connection, any other closes it.
+  bool wants_body = true;
+  // Largest body taken; a longer one is refused with 413 before it is read.
+  size_t max_body = SIZE_MAX;
+};
+
+// Judges a request from its head (the request's body is still empty); runs on the I/O thread.
+using HeadCheck = std::function<HeadVerdict(const Request&)>;
 
 class HttpServer {
  public:
-  HttpServer(ServerOptions options, RequestHandler handler, QuickCheck quick = nullptr);
+  HttpServer(ServerOptions options, RequestHandler handler, HeadCheck head_check = nullptr);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -192,8 +192,8 @@ bool WalkParts(const Source& body, std::string_view boundary, OnPart on_part) {
   }
 }
 
-httplib::MultipartFormData MakePart(PartHeaders headers) {
-  httplib::MultipartFormData part;
+FormPart MakePart(PartHeaders headers) {
+  FormPart part;
   part.name = std::move(*headers.name);
   part.filename = std::move(headers.filename);
   part.content_type = std::move(headers.content_type);
@@ -202,12 +202,11 @@ httplib::MultipartFormData MakePart(PartHeaders headers) {
 
 }  // namespace
 
-bool ParseMultipart(std::string_view body, std::string_view boundary,
-                    httplib::MultipartFormDataMap& files) {
+bool ParseMultipart(std::string_view body, std::string_view boundary, FormParts& files) {
   files.clear();
   bool ok =
       WalkParts(MemorySource(body), boundary, [&](PartHeaders headers, size_t start, size_t end) {
-        httplib::MultipartFormData part = MakePart(std::move(headers));
+        FormPart part = MakePart(std::move(headers));
         part.content = std::string(body.substr(start, end - start));
         files.emplace(part.name, std::move(part));
         return true;
@@ -217,13 +216,12 @@ bool ParseMultipart(std::string_view body, std::string_view boundary,
 }
 
 bool ParseMultipartFile(const std::shared_ptr<const BodyFile>& body, uint64_t size,
-                        std::string_view boundary, httplib::MultipartFormDataMap& files,
-                        FileParts& file_parts) {
+                        std::string_view boundary, FormParts& files, FileParts& file_parts) {
   files.clear();
   file_parts.clear();
   bool ok = WalkParts(FileSource(body->fd(), size), boundary,
                       [&](PartHeaders headers, size_t start, size_t end) {
-                        httplib::MultipartFormData part = MakePart(std::move(headers));
+                        FormPart part = MakePart(std::move(headers));
                         FileRange range{body, start, end - start};
                         if (part.filename.empty()) {
                           if (!range.Read(part.content)) return false;

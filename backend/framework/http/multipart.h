@@ -1,8 +1,6 @@
 #pragma once
 // The parts of a "multipart/form-data" body, as the request's form fields and files.
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "framework/http/body_file.h"
+#include "framework/http/message.h"
 
 namespace http {
 
@@ -20,14 +19,12 @@ std::optional<std::string> MultipartBoundary(std::string_view content_type);
 // Splits body into its parts, keyed by field name, in order. False for a body that is not a
 // well-formed multipart body with that boundary (no opening delimiter, no closing one, a part
 // without its blank line or without a name); files then holds nothing.
-bool ParseMultipart(std::string_view body, std::string_view boundary,
-                    httplib::MultipartFormDataMap& files);
+bool ParseMultipart(std::string_view body, std::string_view boundary, FormParts& files);
 
 // The same for a body of size bytes spilled to a file, read a block at a time: files holds
 // every part, fields with their content; file parts (those with a file name) keep an empty
 // content in files and are ranges of body in file_parts instead.
 bool ParseMultipartFile(const std::shared_ptr<const BodyFile>& body, uint64_t size,
-                        std::string_view boundary, httplib::MultipartFormDataMap& files,
-                        FileParts& file_parts);
+                        std::string_view boundary, FormParts& files, FileParts& file_parts);
 
 }  // namespace http

@@ -2,13 +2,19 @@
 
 namespace http {
 
+struct Router::Target {
+  HandlerChain chain;
+  bool quick = false;
+  HeadRule head;
+};
+
 struct Router::Node {
   std::map<std::string, std::unique_ptr<Node>, std::less<>> fixed;
   std::unique_ptr<Node> param;
   std::string param_name;
-  std::optional<HandlerChain> rest;
+  std::optional<Target> rest;
   std::string rest_name;
-  std::optional<HandlerChain> chain;
+  std::optional<Target> target;
 };
 
 namespace {
@@ -45,17 +51,18 @@ std::string JoinRest(const Segments& segments, size_t from) {
 Router::Router() = default;
 Router::~Router() = default;
 
-common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain) {
-  return Add(method, pattern, std::move(chain), false);
+common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain,
+                           HeadRule head) {
+  return Add(method, pattern, std::move(chain), false, std::move(head));
 }
 
 common::Status Router::AddQuick(std::string_view method, std::string_view pattern,
                                 HandlerChain chain) {
-  return Add(method, pattern, std::move(chain), true);
+  return Add(method, pattern, std::move(chain), true, {});
 }
 
 common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain,
-                           bool quick) {
+                           bool quick, HeadRule head) {
   std::string what = std::string(method) + " " + std::string(pattern);
   auto segments = SplitPath(pattern);
   if (!segments || method.empty()) return common::MakeError("路由格式错误: " + what);
@@ -70,9 +77,8 @@ common::Status Router::Add(std::string_view method, std::string_view pattern, Ha
       if (name.empty() || i + 1 != segments->size())
         return common::MakeError("路由格式错误: " + what);
       if (node->rest) return common::MakeError("路由重复: " + what);
-      node->rest = std::move(chain);
+      node->rest = Target{std::move(chain), quick, std::move(head)};
       node->rest_name = std::string(name);
-      if (quick) quick_.insert(&*node->rest);
       routes_.push_back({std::string(method), std::string(pattern)});
       return common::Ok();
     }
@@ -93,9 +99,8 @@ common::Status Router::Add(std::string_view method, std::string_view pattern, Ha
       it = node->fixed.emplace(std::string(segment), std::make_unique<Node>()).first;
     node = it->second.get();
   }
-  if (node->chain) return common::MakeError("路由重复: " + what);
-  node->chain = std::move(chain);
-  if (quick) quick_.insert(&*node->chain);
+  if (node->target) return common::MakeError("路由重复: " + what);
+  node->target = Target{std::move(chain), quick, std::move(head)};
   routes_.push_back({std::string(method), std::string(pattern)});
   return common::Ok();
 }
@@ -103,16 +108,17 @@ common::Status Router::Add(std::string_view method, std::string_view pattern, Ha
 namespace {
 
 template <class NodeT>
-const HandlerChain* MatchFrom(const NodeT& node, const Segments& segments, size_t index,
-                              std::vector<std::pair<std::string, std::string>>& params) {
-  if (index == segments.size()) return node.chain ? &*node.chain : nullptr;
+auto MatchFrom(const NodeT& node, const Segments& segments, size_t index,
+               std::vector<std::pair<std::string, std::string>>& params)
+    -> decltype(&*node.target) {
+  if (index == segments.size()) return node.target ? &*node.target : nullptr;
   std::string_view segment = segments[index];
   if (auto it = node.fixed.find(segment); it != node.fixed.end()) {
-    if (auto* chain = MatchFrom(*it->second, segments, index + 1, params)) return chain;
+    if (auto* target = MatchFrom(*it->second, segments, index + 1, params)) return target;
   }
   if (node.param && !segment.empty()) {
     params.emplace_back(node.param_name, std::string(segment));
-    if (auto* chain = MatchFrom(*node.param, segments, index + 1, params)) return chain;
+    if (auto* target = MatchFrom(*node.param, segments, index + 1, params)) return target;
     params.pop_back();
   }
   if (node.rest) {
@@ -130,9 +136,11 @@ std::optional<Router::Match> Router::Find(std::string_view method, std::string_v
   auto segments = SplitPath(path);
   if (!segments) return std::nullopt;
   Match match;
-  match.chain = MatchFrom(*tree->second, *segments, 0, match.params);
-  if (!match.chain) return std::nullopt;
-  match.quick = quick_.count(match.chain) > 0;
+  const Target* target = MatchFrom(*tree->second, *segments, 0, match.params);
+  if (!target) return std::nullopt;
+  match.chain = &target->chain;
+  match.quick = target->quick;
+  match.head = &target->head;
   return match;
 }
 

@@ -13,10 +13,11 @@
 //   RETURN_IF_ERROR(router.Add("GET", "/files/contract/:id", chain));
 //   if (auto match = router.Find("GET", "/files/contract/7")) ...
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,16 @@
 
 namespace http {
 
+// What a route asks of a request's head, judged before the body is read.
+struct HeadRule {
+  // Largest body the route takes, 413 beyond; 0 leaves the server's own bound.
+  size_t max_body = 0;
+  // False refuses the request on its head: its chain then runs on the I/O thread with an empty
+  // body and the body is never stored. It must refuse only requests that the chain itself
+  // refuses without blocking.
+  std::function<bool(const Request&)> admit;
+};
+
 class Router {
  public:
   struct Match {
@@ -34,6 +45,7 @@ class Router {
     std::vector<std::pair<std::string, std::string>> params;
     // The route was added as quick: its chain never blocks (no database, no network).
     bool quick = false;
+    const HeadRule* head = nullptr;
   };
   struct Route {
     std::string method;
@@ -47,7 +59,8 @@ class Router {
 
   // Fails for a malformed pattern, a method and pattern already present, or a parameter whose name
   // differs from another parameter at the same place.
-  common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain);
+  common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain,
+                     HeadRule head = {});
   // The same for a route whose chain never blocks, which the server may run on an I/O thread.
   common::Status AddQuick(std::string_view method, std::string_view pattern, HandlerChain chain);
   // The route for a request, or nothing (which callers answer as not found).
@@ -57,12 +70,12 @@ class Router {
 
  private:
   struct Node;
+  struct Target;
   common::Status Add(std::string_view method, std::string_view pattern, HandlerChain chain,
-                     bool quick);
+                     bool quick, HeadRule head);
 
   std::map<std::string, std::unique_ptr<Node>, std::less<>> trees_;
   std::vector<Route> routes_;
-  std::set<const HandlerChain*> quick_;
 };
 
 }  // namespace http

@@ -169,7 +169,7 @@ bool RangeApplies(const Context& ctx, std::time_t modified, const std::string& e
 }
 
 std::string ChooseContentType(const Context& ctx, const fs::path& file, int fd) {
-  std::string current = ctx.response().get_header_value("Content-Type");
+  std::string current = HeaderValue(ctx.response().headers, "Content-Type");
   if (!current.empty()) return current;
   std::string name = file.filename().string();
   if (HasKnownExtension(name)) return ContentTypeByExt(name);

@@ -196,7 +196,7 @@ void ContractController::Delete(http::Context& ctx) {
 }
 
 void ContractController::UploadContractAttachment(http::Context& ctx) {
-  const httplib::MultipartFormData* part = ctx.FormFile("file");
+  const http::FormPart* part = ctx.FormFile("file");
   if (part == nullptr) return Fail(ctx, "http: no such file");
   auto url = service::StoreTemporaryAttachment(part->filename, part->content);
   if (!url.ok()) return Fail(ctx, url.error());

@@ -37,7 +37,7 @@ void SystemSettingController::Save(http::Context& ctx) {
 }
 
 void SystemSettingController::UploadBackgroundImage(http::Context& ctx) {
-  const httplib::MultipartFormData* part = ctx.FormFile("file");
+  const http::FormPart* part = ctx.FormFile("file");
   if (part == nullptr) return Fail(ctx, "http: no such file");
   upload::Upload up =
       upload::New(kBackgroundDir, {upload::SetLimitType({"image/jpeg", "image/png", "image/jpg"})});

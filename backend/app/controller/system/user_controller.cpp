@@ -122,7 +122,7 @@ std::vector<dto::RoleListResponse> RoleChoices(int64_t shown_user_id) {
 // Stores the multipart "avatarfile" in the avatar folder under a time-stamped name and gives the
 // avatar URL of the stored file.
 common::Result<std::string> StoreAvatarUpload(const http::Context& ctx) {
-  const httplib::MultipartFormData* part = ctx.FormFile(kAvatarField);
+  const http::FormPart* part = ctx.FormFile(kAvatarField);
   if (part == nullptr) return common::MakeError("http: no such file");
   upload::Upload up =
       upload::New("avatar", {upload::SetLimitType({"image/jpeg", "image/png", "image/svg+xml"})});

@@ -166,6 +166,11 @@ common::Status Transaction::Commit() {
 
 void Transaction::Rollback() { impl_->Finish("ROLLBACK"); }
 
+common::Error DatabaseClosed() {
+  return common::MakeError(common::ErrorKind::kUnavailable, "sql: database is closed",
+                           common::Store::kDatabase);
+}
+
 Gorm* GormDb() { return SharedGorm().get(); }
 
 void SetGormDb(std::unique_ptr<Gorm> db) { SharedGorm() = std::move(db); }

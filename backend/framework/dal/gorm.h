@@ -90,6 +90,10 @@ common::Status WithTransaction(Gorm& db, Body&& body) {
   return (*tx)->Commit();
 }
 
+// The error of work asked of a closed pool, or before the shared handle is set: the database is
+// unavailable ("sql: database is closed").
+common::Error DatabaseClosed();
+
 // The shared handle set once at start-up (nullptr before).
 Gorm* GormDb();
 void SetGormDb(std::unique_ptr<Gorm> db);

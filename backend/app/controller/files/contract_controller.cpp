@@ -120,7 +120,7 @@ void ContractController::Create(http::Context& ctx) {
   });
   if (!created.ok()) {
     // A second writer of the same number passed the check at the same time.
-    if (service::IsDuplicateKeyError(created.error()))
+    if (created.kind() == common::ErrorKind::kDuplicateKey)
       return Fail(ctx, DuplicateOnCreate(request.htbh));
     return Fail(ctx, created.error());
   }
@@ -147,7 +147,7 @@ void ContractController::Update(http::Context& ctx) {
   }
   auto updated = InTransaction([&](auto& service) { return service.UpdateContract(request); });
   if (!updated.ok()) {
-    if (service::IsDuplicateKeyError(updated.error()))
+    if (updated.kind() == common::ErrorKind::kDuplicateKey)
       return Fail(ctx, DuplicateOnUpdate(request.htbh));
     return Fail(ctx, updated.error());
   }
@@ -217,7 +217,7 @@ void ContractController::DeleteContractAttachment(http::Context& ctx) {
   service::ContractService service = Reader();
   auto row = service.GetContractAttachmentById(id);
   if (!row.ok()) {
-    if (row.error() == dal::kRecordNotFound) return Fail(ctx, "附件不存在");
+    if (row.kind() == common::ErrorKind::kNotFound) return Fail(ctx, "附件不存在");
     return Fail(ctx, row.error());
   }
   if (auto deleted = service.DeleteContractAttachmentById(id); !deleted.ok())

@@ -51,7 +51,7 @@ service::ContractImportStore ImportStore(dal::Gorm& db) {
         });
         if (stored.ok()) return true;
         // Another writer stored the number after the check.
-        if (service::IsDuplicateKeyError(stored.error())) return false;
+        if (stored.kind() == common::ErrorKind::kDuplicateKey) return false;
         return std::move(stored).TakeError();
       },
   };

@@ -18,7 +18,7 @@ common::Result<model::Contract> LockContractByNumber(dal::Executor& tx, const st
   auto locked = dal::SelectOne<model::Contract>(tx, kLockContract, dal::MakeArgs(found->id));
   if (!locked.ok()) return std::move(locked).TakeError();
   // The number may have changed before the lock was granted; the locked row is the latest.
-  if (locked->htbh != htbh) return common::MakeError(std::string(dal::kRecordNotFound));
+  if (locked->htbh != htbh) return dal::RecordNotFound();
   return locked;
 }
 

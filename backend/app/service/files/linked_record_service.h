@@ -60,7 +60,7 @@ class LinkedRecordService {
                                  std::string_view duplicate_message);
   // The write's own error, or the kind's duplicate answer when the number's unique key refused
   // it (a concurrent request stored the number after our test).
-  common::Error WriteError(const Record& save, std::string error,
+  common::Error WriteError(const Record& save, common::Error error,
                            std::string_view duplicate_message) const;
 
   dal::Executor& db_;

@@ -43,8 +43,6 @@ std::vector<std::string> UpdatedColumns() {
   return columns;
 }
 
-inline bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
-
 }  // namespace linked_detail
 
 template <class Kind>
@@ -123,13 +121,13 @@ common::Status LinkedRecordService<Kind>::CheckNumberFree(const Record& save, in
 }
 
 template <class Kind>
-common::Error LinkedRecordService<Kind>::WriteError(const Record& save, std::string error,
+common::Error LinkedRecordService<Kind>::WriteError(const Record& save, common::Error error,
                                                     std::string_view duplicate_message) const {
   if constexpr (kHasNumber) {
-    if (linked_detail::IsDuplicateKeyError(error))
+    if (error.kind == common::ErrorKind::kDuplicateKey)
       return common::MakeError(FillPattern(duplicate_message, save.*(Kind::kNumber)));
   }
-  return common::MakeError(std::move(error));
+  return error;
 }
 
 template <class Kind>
@@ -141,7 +139,7 @@ common::Result<int64_t> LinkedRecordService<Kind>::Create(Record save) {
   save.xgrq = datetime::Date();
   auto inserted = dal::Insert(db_, save);
   if (!inserted.ok()) {
-    return WriteError(save, std::move(inserted).TakeError().message, Kind::kInfo.create_duplicate);
+    return WriteError(save, std::move(inserted).TakeError(), Kind::kInfo.create_duplicate);
   }
   RETURN_IF_ERROR(Kind::AfterWrite(db_, save));
   return save.id;
@@ -166,7 +164,7 @@ common::Status LinkedRecordService<Kind>::Update(const Record& save) {
   if (!columns.ok()) return std::move(columns).TakeError();
   auto updated = dal::UpdateColumns<Record>(db_, *columns, "id = ?", dal::MakeArgs(save.id));
   if (!updated.ok()) {
-    return WriteError(save, std::move(updated).TakeError().message, Kind::kInfo.update_duplicate);
+    return WriteError(save, std::move(updated).TakeError(), Kind::kInfo.update_duplicate);
   }
   return Kind::AfterWrite(db_, save);
 }

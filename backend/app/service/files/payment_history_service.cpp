@@ -41,7 +41,7 @@ common::Result<SjjeCheck> CheckSjjeExceed(dal::Executor& tx, const std::string& 
                                           int64_t exclude_id, const decimal::Decimal& sjje) {
   SjjeCheck check;
   auto contract = LockContractByNumber(tx, htbh);
-  if (!contract.ok() && contract.error() == dal::kRecordNotFound) return check;
+  if (!contract.ok() && contract.kind() == common::ErrorKind::kNotFound) return check;
   if (!contract.ok()) return std::move(contract).TakeError();
   check.contract_found = true;
 

@@ -175,11 +175,18 @@ common::Result<std::unique_ptr<MysqlConnection>> MysqlConnection::Connect(
   InitLibraryOnce();
   MYSQL* mysql = mysql_init(nullptr);
   if (mysql == nullptr) return common::MakeError("mysql_init: out of memory");
-  unsigned connect_timeout = 10;
+  // A server that stops answering (stopped, hung, cut off) fails the statement instead of holding
+  // its handler for ever.
+  auto connect_timeout = static_cast<unsigned>(options.connect_timeout.count());
+  auto read_timeout = static_cast<unsigned>(options.read_timeout.count());
   unsigned protocol = MYSQL_PROTOCOL_TCP;  // also for "localhost", which would mean the socket
   my_bool reconnect = 0;
   std::string charset = options.charset.empty() ? "utf8mb4" : options.charset;
-  mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  if (connect_timeout > 0) mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  if (read_timeout > 0) {
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &read_timeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &read_timeout);
+  }
   mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
   mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());

@@ -24,6 +24,14 @@ void Fail(http::Context& ctx, const common::Result<T>& failed) {
   Fail(ctx, response::FailureMessage(failed.error_value()));
 }
 
+// Code 500 with the reason led by what failed ("获取系统设置失败：" + reason); a store that could
+// not be reached is told as Fail(ctx, failed) tells it, without the lead.
+template <class T>
+void FailAs(http::Context& ctx, std::string_view lead, const common::Result<T>& failed) {
+  if (failed.kind() == common::ErrorKind::kUnavailable) return Fail(ctx, failed);
+  Fail(ctx, std::string(lead) + failed.error());
+}
+
 // Code 200, "成功".
 inline void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 

@@ -23,7 +23,7 @@ service::SystemSettingService Service() { return service::SystemSettingService(*
 
 void SystemSettingController::GetInfo(http::Context& ctx) {
   auto info = Service().GetInfo();
-  if (!info.ok()) return Fail(ctx, "获取系统设置失败：" + info.error());
+  if (!info.ok()) return FailAs(ctx, "获取系统设置失败：", info);
   response::Response::NewSuccess().SetData("data", *info).Json(ctx);
 }
 

@@ -222,9 +222,9 @@ void UserController::Remove(http::Context& ctx) {
 
   service::UserService users(Db());
   auto names = users.GetUserNames(*ids);
-  if (!names.ok()) return Fail(ctx, "获取用户信息失败: " + names.error());
+  if (!names.ok()) return FailAs(ctx, "获取用户信息失败: ", names);
   auto avatars = users.GetUserAvatars(*ids);
-  if (!avatars.ok()) return Fail(ctx, "获取用户头像失败: " + avatars.error());
+  if (!avatars.ok()) return FailAs(ctx, "获取用户头像失败: ", avatars);
   if (auto removed = users.DeleteUser(*ids); !removed.ok()) return Fail(ctx, removed);
   utils::WriteOperLog(ctx, "删除用户[" + Join(*names, ", ") + "]", utils::kBusinessDelete);
 

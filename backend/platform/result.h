@@ -1,6 +1,6 @@
 #pragma once
-// Failures as values, for every layer: a Result holds either a value or the error text that the
-// handler answers with.
+// Failures as values, for every layer: a Result holds either a value or the error (its kind and
+// the text that the handler answers with).
 
 #include <optional>
 #include <string>
@@ -9,12 +9,30 @@
 
 namespace common {
 
+// What failed, set once where the failure is first seen (the drivers, the readers of input), so
+// that callers decide by the kind and never by the text.
+enum class ErrorKind {
+  kOther,
+  kNotFound,      // no such row or key
+  kDuplicateKey,  // a unique key already holds the value
+  kUnavailable,   // the store could not be reached or stopped answering
+  kBadInput,      // a value the request gave cannot be taken
+};
+
+// Which store an unavailable error is about (the answer names it).
+enum class Store { kNone, kDatabase, kCache };
+
 // The error side of a Result; its text is what reaches the client when the handler passes it on.
 struct Error {
   std::string message;
+  ErrorKind kind = ErrorKind::kOther;
+  Store store = Store::kNone;
 };
 
 inline Error MakeError(std::string message) { return Error{std::move(message)}; }
+inline Error MakeError(ErrorKind kind, std::string message, Store store = Store::kNone) {
+  return Error{std::move(message), kind, store};
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -35,6 +53,8 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value(); }
 
   const std::string& error() const { return std::get<1>(state_).message; }
+  ErrorKind kind() const { return std::get<1>(state_).kind; }
+  const Error& error_value() const { return std::get<1>(state_); }
   Error TakeError() && { return std::get<1>(std::move(state_)); }
 
  private:
@@ -51,6 +71,8 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { return error_->message; }
+  ErrorKind kind() const { return error_->kind; }
+  const Error& error_value() const { return *error_; }
   Error TakeError() && { return std::move(*error_); }
 
  private:
@@ -69,3 +91,15 @@ inline Status Ok() { return Status(); }
     auto _status = (expr);                                    \
     if (!_status.ok()) return std::move(_status).TakeError(); \
   } while (0)
+
+// ASSIGN_OR_RETURN(auto rows, Select(...)); declares (or assigns) the value of a Result, or
+// returns its error from a function that returns a Result. Expands to several statements, so it
+// cannot be the body of an unbraced if.
+#define ASSIGN_OR_RETURN(lhs, expr) \
+  ASSIGN_OR_RETURN_IMPL_(RESULT_CONCAT_(_result_, __LINE__), lhs, expr)
+#define ASSIGN_OR_RETURN_IMPL_(result, lhs, expr)         \
+  auto result = (expr);                                   \
+  if (!result.ok()) return std::move(result).TakeError(); \
+  lhs = std::move(result).value()
+#define RESULT_CONCAT_(a, b) RESULT_CONCAT_INNER_(a, b)
+#define RESULT_CONCAT_INNER_(a, b) a##b

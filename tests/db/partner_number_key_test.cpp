@@ -55,7 +55,7 @@ TEST_F(PartnerNumberKey, AnOlderTableGetsTheKeyOnceItsNumbersAreUnique) {
 
   auto refused = service::EnsurePartnerNumberKey(*dal::GormDb());
   ASSERT_FALSE(refused.ok());
-  EXPECT_TRUE(service::IsDuplicateKeyError(refused.error())) << refused.error();
+  EXPECT_EQ(refused.kind(), common::ErrorKind::kDuplicateKey) << refused.error();
   EXPECT_EQ(KeyColumns(), 0);
 
   Run("DELETE FROM partner_management WHERE dwbh = 'P-1' ORDER BY id DESC LIMIT 1");
@@ -68,7 +68,7 @@ TEST_F(PartnerNumberKey, AnOlderTableGetsTheKeyOnceItsNumbersAreUnique) {
 
   auto repeated = Insert("P-1");
   ASSERT_FALSE(repeated.ok());
-  EXPECT_TRUE(service::IsDuplicateKeyError(repeated.error())) << repeated.error();
+  EXPECT_EQ(repeated.kind(), common::ErrorKind::kDuplicateKey) << repeated.error();
   EXPECT_TRUE(Insert("").ok());
   EXPECT_TRUE(Insert("p-1").ok());
   // The column stays out of "SELECT *".

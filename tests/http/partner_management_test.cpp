@@ -322,7 +322,7 @@ TEST_F(PartnerRoutes, TheDatabaseKeepsNumbersUniqueButTheEmptyOneMayRepeat) {
   ASSERT_TRUE(insert("SQL-1").ok());
   auto again = insert("SQL-1");
   ASSERT_FALSE(again.ok());
-  EXPECT_TRUE(service::IsDuplicateKeyError(again.error())) << again.error();
+  EXPECT_EQ(again.kind(), common::ErrorKind::kDuplicateKey) << again.error();
   EXPECT_TRUE(insert("sql-1").ok());
   EXPECT_TRUE(insert("").ok());
   EXPECT_TRUE(insert("").ok());
@@ -332,7 +332,7 @@ TEST_F(PartnerRoutes, TheDatabaseKeepsNumbersUniqueButTheEmptyOneMayRepeat) {
   auto changed =
       dal::GormDb()->Exec("UPDATE partner_management SET dwbh = 'SQL-1' WHERE dwbh = 'sql-1'", {});
   ASSERT_FALSE(changed.ok());
-  EXPECT_TRUE(service::IsDuplicateKeyError(changed.error())) << changed.error();
+  EXPECT_EQ(changed.kind(), common::ErrorKind::kDuplicateKey) << changed.error();
 }
 
 TEST_F(PartnerRoutes, ChangeChecksTheNumberAgainstOtherStoredUnits) {

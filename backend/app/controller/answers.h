@@ -17,6 +17,21 @@ inline void Fail(http::Context& ctx, std::string_view message) {
   response::Response::NewError().SetMsg(std::string(message)).Json(ctx);
 }
 
+// Code 500 with the failure's message (response::FailureMessage): a store that could not be
+// reached is told as such.
+template <class T>
+void Fail(http::Context& ctx, const common::Result<T>& failed) {
+  Fail(ctx, response::FailureMessage(failed.error_value()));
+}
+
+// Code 500 with the reason led by what failed ("获取系统设置失败：" + reason); a store that could
+// not be reached is told as Fail(ctx, failed) tells it, without the lead.
+template <class T>
+void FailAs(http::Context& ctx, std::string_view lead, const common::Result<T>& failed) {
+  if (failed.kind() == common::ErrorKind::kUnavailable) return Fail(ctx, failed);
+  Fail(ctx, std::string(lead) + failed.error());
+}
+
 // Code 200, "成功".
 inline void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(ctx); }
 
@@ -25,7 +40,7 @@ inline void Succeed(http::Context& ctx) { response::Response::NewSuccess().Json(
 template <record::Described T>
 bool BindJsonOrFail(http::Context& ctx, T& request) {
   auto bound = record::FromJsonText(ctx.Body(), request);
-  if (!bound.ok()) Fail(ctx, bound.error());
+  if (!bound.ok()) Fail(ctx, bound);
   return bound.ok();
 }
 

@@ -33,10 +33,11 @@ constexpr std::string_view kUserUnavailable = "用户不存在或被禁用";
 constexpr std::string_view kPasswordWrong = "密码错误";
 constexpr const char* kUnknown = "未知";
 
-// Reads and removes the stored answer in one step, so each captcha serves one attempt only.
-bool CaptchaPasses(const dto::LoginRequest& request) {
+// Reads and removes the stored answer in one step, so each captcha serves one attempt only. A
+// failed read is its error.
+common::Result<bool> CaptchaPasses(const dto::LoginRequest& request) {
   if (request.uuid.empty()) return false;
-  std::string stored = captcha::RedisStore().Get(request.uuid, /*clear=*/true);
+  ASSIGN_OR_RETURN(std::string stored, captcha::RedisStore().Get(request.uuid, /*clear=*/true));
   if (stored.empty()) return false;
   return service::TrimBlanks(stored) == service::TrimBlanks(request.code);
 }
@@ -123,11 +124,16 @@ void AuthController::Login(http::Context& ctx) {
         .Json(ctx);
     return;
   }
-  if (!CaptchaPasses(request)) return Fail(ctx, kCaptchaWrong);
+  auto captcha_passes = CaptchaPasses(request);
+  if (!captcha_passes.ok()) return Fail(ctx, captcha_passes);
+  if (!*captcha_passes) return Fail(ctx, kCaptchaWrong);
 
   dal::Gorm* db = dal::GormDb();
-  if (db == nullptr) return Fail(ctx, kUserUnavailable);
-  dto::UserTokenResponse user = service::GetUserByUsername(*db, request.username);
+  if (db == nullptr) return Fail(ctx, common::Status(dal::DatabaseClosed()));
+  auto found = service::ReadUserByUsername(*db, request.username);
+  // A user that could not be read is an outage to tell as such, not a user that does not exist.
+  if (!found.ok()) return Fail(ctx, found);
+  dto::UserTokenResponse user = std::move(*found);
   if (user.user_id <= 0 || user.status != model::kStatusNormal) return Fail(ctx, kUserUnavailable);
 
   const std::string count_key = types::LoginPasswordErrorKey() + request.username;
@@ -149,9 +155,9 @@ void AuthController::Login(http::Context& ctx) {
   service::RemoveMenuPermission(*db, user.user_id, service::kWithdrawnMenuId);
 
   auto claims = token::GetClaims();
-  if (!claims.ok()) return Fail(ctx, claims.error());
+  if (!claims.ok()) return Fail(ctx, claims);
   auto signed_token = claims->GenerateToken(user);
-  if (!signed_token.ok()) return Fail(ctx, signed_token.error());
+  if (!signed_token.ok()) return Fail(ctx, signed_token);
 
   (void)model::UpdateColumnsWithTime<model::SysUser>(
       *db,

@@ -18,19 +18,26 @@ namespace {
 // A captcha or login request is a few hundred bytes.
 constexpr size_t kPublicBodyMax = 64 * 1024;
 
-void Refuse(http::Context& ctx, int code, const char* msg) {
-  response::Response::NewError().SetCode(code).SetMsg(msg).Json(ctx);
+void Refuse(http::Context& ctx, int code, std::string_view msg) {
+  response::Response::NewError().SetCode(code).SetMsg(std::string(msg)).Json(ctx);
   ctx.Abort();
 }
 
-// The user's row as it is now, when it lets the user in: missing, unreadable and disabled rows
-// all refuse.
-std::optional<dto::UserDetailResponse> EnabledUser(int64_t user_id) {
+// A check that could not be made is a failure of the request (code 500, an unreachable store
+// named as such), never a refusal of the user: the sign-in record stays, so the user is still
+// signed in once the store is back.
+void FailCheck(http::Context& ctx, const common::Error& error) {
+  Refuse(ctx, response::kCodeError, response::FailureMessage(error));
+}
+
+// The user's row as it is now; nullopt when it does not let the user in (missing or disabled).
+common::Result<std::optional<dto::UserDetailResponse>> EnabledUser(int64_t user_id) {
   dal::Gorm* db = dal::GormDb();
-  if (db == nullptr) return std::nullopt;
-  dto::UserDetailResponse user = service::GetUserByUserId(*db, user_id);
-  if (user.user_id == 0 || user.status != model::kStatusNormal) return std::nullopt;
-  return user;
+  if (db == nullptr) return dal::DatabaseClosed();
+  ASSIGN_OR_RETURN(dto::UserDetailResponse user, service::ReadUserByUserId(*db, user_id));
+  if (user.user_id == 0 || user.status != model::kStatusNormal)
+    return std::optional<dto::UserDetailResponse>();
+  return std::optional(std::move(user));
 }
 
 }  // namespace
@@ -42,13 +49,18 @@ bool NeedsRenewal(const datetime::Datetime& expire_time, const datetime::Datetim
 http::Handler AuthMiddleware() {
   return [](http::Context& ctx) {
     auto record = token::GetAuhtUser(ctx);
-    if (!record.ok()) return Refuse(ctx, response::kCodeUnauthorized, "未登录");
+    if (!record.ok()) {
+      if (record.kind() == common::ErrorKind::kUnavailable)
+        return FailCheck(ctx, record.error_value());
+      return Refuse(ctx, response::kCodeUnauthorized, "未登录");
+    }
     if (NeedsRenewal(record->expire_time, datetime::Datetime::Now()))
       token::RefreshToken(ctx, *record);
     auto user = EnabledUser(record->user_id);
-    if (!user) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
+    if (!user.ok()) return FailCheck(ctx, user.error_value());
+    if (!*user) return Refuse(ctx, response::kCodeForbidden, "用户被禁用");
     security::KeepAuthUser(ctx, std::move(*record));
-    security::KeepAuthUserRow(ctx, std::move(*user));
+    security::KeepAuthUserRow(ctx, std::move(**user));
   };
 }
 
@@ -70,7 +82,11 @@ http::Handler HasPerm(std::initializer_list<std::string> perms) {
   return [perms = std::vector<std::string>(perms)](http::Context& ctx) {
     int64_t user_id = security::GetAuthUserId(ctx);
     if (user_id == model::kSuperUserId) return;
-    if (user_id > 0 && service::UserHasPerms(user_id, perms)) return;
+    if (user_id > 0) {
+      auto held = service::UserHasPerms(user_id, perms);
+      if (!held.ok()) return FailCheck(ctx, held.error_value());
+      if (*held) return;
+    }
     Refuse(ctx, response::kCodeForbidden, "权限不足");
   };
 }

@@ -47,7 +47,7 @@ std::string GetAuthUserName(const http::Context& ctx) {
   return record ? record->user_name : std::string();
 }
 
-bool HasPerm(int64_t user_id, std::string_view perm) {
+common::Result<bool> HasPerm(int64_t user_id, std::string_view perm) {
   return service::UserHasPerms(user_id, {std::string(perm)});
 }
 

@@ -25,7 +25,7 @@ void KeepAuthUserRow(http::Context& ctx, dto::UserDetailResponse row);
 std::string GetAuthUserName(const http::Context& ctx);
 
 // Whether the user holds perm through an enabled role and an enabled menu entry (user 1 is not
-// special here; the permission gate lets it through before asking). A failed query is false.
-bool HasPerm(int64_t user_id, std::string_view perm);
+// special here; the permission gate lets it through before asking). A failed query is its error.
+common::Result<bool> HasPerm(int64_t user_id, std::string_view perm);
 
 }  // namespace security

@@ -44,7 +44,7 @@ common::Status WriteRecord(const std::string& key, dto::UserTokenResponse record
   // A lifetime of zero would make Redis keep the record for ever.
   if (Lifetime().count() <= 0) return common::MakeError("token.expireTime must be positive");
   dal::RedisClient* redis = dal::RedisDb();
-  if (redis == nullptr) return common::MakeError("redis: client is closed");
+  if (redis == nullptr) return dal::RedisClosed();
   record.expire_time = datetime::Datetime::Now().Add(Lifetime());
   return redis->Set(key, MarshalBinary(record), Lifetime());
 }
@@ -52,11 +52,10 @@ common::Status WriteRecord(const std::string& key, dto::UserTokenResponse record
 }  // namespace
 
 common::Result<SysUserClaim> GetClaims() {
-  auto id = uuid::New();
-  if (!id.ok()) return std::move(id).TakeError();
-  if (id->empty()) return common::MakeError("uuid: empty sign-in id");
+  ASSIGN_OR_RETURN(std::string id, uuid::New());
+  if (id.empty()) return common::MakeError("uuid: empty sign-in id");
   SysUserClaim claims;
-  claims.uuid = std::move(*id);
+  claims.uuid = std::move(id);
   claims.issuer = kIssuer;
   claims.audience = {kAudience};
   claims.issued_at = NowSeconds();
@@ -80,9 +79,8 @@ common::Result<std::string> UserTokenKeyOf(std::string_view header) {
   if (header.empty()) return common::MakeError(std::string(kNoToken));
   std::vector<std::string_view> parts = SplitBlanks(header);
   if (parts.size() != 2 || parts[0] != "Bearer") return common::MakeError(std::string(kBadFormat));
-  auto claims = ParseToken(parts[1], config::Data().token.secret, NowSeconds());
-  if (!claims.ok()) return std::move(claims).TakeError();
-  return types::UserTokenKey() + claims->uuid;
+  ASSIGN_OR_RETURN(auto claims, ParseToken(parts[1], config::Data().token.secret, NowSeconds()));
+  return types::UserTokenKey() + claims.uuid;
 }
 
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) {
@@ -92,22 +90,18 @@ void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) 
 }
 
 common::Result<dto::UserTokenResponse> GetAuhtUser(const http::Context& ctx) {
-  auto key = GetUserTokenKey(ctx);
-  if (!key.ok()) return std::move(key).TakeError();
+  ASSIGN_OR_RETURN(std::string key, GetUserTokenKey(ctx));
   dal::RedisClient* redis = dal::RedisDb();
-  if (redis == nullptr) return common::MakeError("redis: client is closed");
-  auto text = redis->Get(*key);
-  if (!text.ok()) return std::move(text).TakeError();
-  return UnmarshalBinary(*text);
+  if (redis == nullptr) return dal::RedisClosed();
+  ASSIGN_OR_RETURN(std::string text, redis->Get(key));
+  return UnmarshalBinary(text);
 }
 
 common::Status DeleteToken(const http::Context& ctx) {
-  auto key = GetUserTokenKey(ctx);
-  if (!key.ok()) return std::move(key).TakeError();
+  ASSIGN_OR_RETURN(std::string key, GetUserTokenKey(ctx));
   dal::RedisClient* redis = dal::RedisDb();
-  if (redis == nullptr) return common::MakeError("redis: client is closed");
-  auto removed = redis->Del({*key});
-  if (!removed.ok()) return std::move(removed).TakeError();
+  if (redis == nullptr) return dal::RedisClosed();
+  RETURN_IF_ERROR(redis->Del({key}));
   return common::Ok();
 }
 

@@ -7,21 +7,22 @@ namespace captcha {
 
 common::Status RedisStore::Set(const std::string& id, const std::string& answer) const {
   dal::RedisClient* redis = dal::RedisDb();
-  if (redis == nullptr) return common::MakeError("redis: client is closed");
+  if (redis == nullptr) return dal::RedisClosed();
   return redis->Set(types::CaptchaCodeKey() + id, answer, kAnswerLifetime);
 }
 
-std::string RedisStore::Get(const std::string& id, bool clear) const {
+common::Result<std::string> RedisStore::Get(const std::string& id, bool clear) const {
   dal::RedisClient* redis = dal::RedisDb();
-  if (redis == nullptr) return "";
+  if (redis == nullptr) return dal::RedisClosed();
   std::string key = types::CaptchaCodeKey() + id;
   auto answer = clear ? redis->GetDel(key) : redis->Get(key);
-  return answer.ok() ? std::move(*answer) : std::string();
+  if (!answer.ok() && answer.kind() == common::ErrorKind::kNotFound) return std::string();
+  return answer;
 }
 
 bool RedisStore::Verify(const std::string& id, const std::string& answer, bool clear) const {
-  std::string stored = Get(id, clear);
-  return !stored.empty() && stored == answer;
+  auto stored = Get(id, clear);
+  return stored.ok() && !stored->empty() && *stored == answer;
 }
 
 }  // namespace captcha

@@ -28,7 +28,7 @@ common::Result<std::unique_ptr<MysqlConnection>> ConnectionPool::Acquire() {
   std::vector<std::unique_ptr<MysqlConnection>> stale;  // closed outside the lock
   std::unique_lock lock(mutex_);
   while (true) {
-    if (closed_) return common::MakeError("sql: database is closed");
+    if (closed_) return DatabaseClosed();
     TrimSurplus(std::chrono::steady_clock::now(), stale);
     while (!idle_.empty()) {
       std::unique_ptr<MysqlConnection> connection = std::move(idle_.back().connection);

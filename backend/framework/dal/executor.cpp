@@ -6,12 +6,11 @@
 namespace dal {
 
 common::Result<int64_t> SelectInt(Executor& ex, std::string_view sql, const Args& args) {
-  auto set = ex.Query(sql, args);
-  if (!set.ok()) return std::move(set).TakeError();
-  if (set->rows.empty() || set->rows.front().empty() || !set->rows.front().front()) {
+  ASSIGN_OR_RETURN(RowSet set, ex.Query(sql, args));
+  if (set.rows.empty() || set.rows.front().empty() || !set.rows.front().front()) {
     return int64_t{0};
   }
-  const std::string& text = *set->rows.front().front();
+  const std::string& text = *set.rows.front().front();
   int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc() && end == text.data() + text.size()) return value;

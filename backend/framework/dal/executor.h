@@ -23,6 +23,11 @@ using Args = std::vector<SqlValue>;
 // The exact text of the error of a read that found no row.
 inline constexpr std::string_view kRecordNotFound = "record not found";
 
+// The error of a read that found no row: kind not found, text "record not found".
+inline common::Error RecordNotFound() {
+  return common::MakeError(common::ErrorKind::kNotFound, std::string(kRecordNotFound));
+}
+
 struct ExecResult {
   uint64_t rows_affected = 0;
   uint64_t last_insert_id = 0;
@@ -118,23 +123,20 @@ common::Status ReadRow(RowSet& set, size_t row, T& out) {
 
 template <record::Described T>
 common::Result<std::vector<T>> Select(Executor& ex, std::string_view sql, const Args& args) {
-  auto set = ex.Query(sql, args);
-  if (!set.ok()) return std::move(set).TakeError();
-  const std::vector<int> columns = ColumnsOfFields<T>(*set);
+  ASSIGN_OR_RETURN(RowSet set, ex.Query(sql, args));
+  const std::vector<int> columns = ColumnsOfFields<T>(set);
   const std::vector<bool> taking = FieldsTakingTheirCell(columns);
-  std::vector<T> out(set->rows.size());
-  for (size_t i = 0; i < out.size(); ++i)
-    RETURN_IF_ERROR(ReadRow(*set, columns, taking, i, out[i]));
+  std::vector<T> out(set.rows.size());
+  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(set, columns, taking, i, out[i]));
   return out;
 }
 
 // The first row, or the error "record not found".
 template <record::Described T>
 common::Result<T> SelectOne(Executor& ex, std::string_view sql, const Args& args) {
-  auto rows = Select<T>(ex, sql, args);
-  if (!rows.ok()) return std::move(rows).TakeError();
-  if (rows->empty()) return common::MakeError(std::string(kRecordNotFound));
-  return std::move(rows->front());
+  ASSIGN_OR_RETURN(std::vector<T> rows, Select<T>(ex, sql, args));
+  if (rows.empty()) return RecordNotFound();
+  return std::move(rows.front());
 }
 
 // The first column of the first row as an integer (COUNT(*), MAX(...)); NULL gives 0.

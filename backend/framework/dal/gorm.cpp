@@ -11,12 +11,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Errors only, with the SQL text as written: the values stay behind their "?".
+// Errors only, one line each, with the SQL text as written: the values stay behind their "?".
 void LogFailure(std::string_view sql, const std::string& error, Clock::time_point started) {
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   char took[32];
   std::snprintf(took, sizeof took, "%.3f", ms);
-  std::string line = "[error] " + error + "\n[" + took + "ms] [rows:0] ";
+  std::string line = "[error] " + error + " [" + took + "ms] [rows:0] ";
   line.append(sql);
   logging::Line(line);
 }
@@ -169,6 +169,11 @@ common::Status Transaction::Commit() {
 }
 
 void Transaction::Rollback() { impl_->Finish("ROLLBACK"); }
+
+common::Error DatabaseClosed() {
+  return common::MakeError(common::ErrorKind::kUnavailable, "sql: database is closed",
+                           common::Store::kDatabase);
+}
 
 Gorm* GormDb() { return SharedGorm().get(); }
 

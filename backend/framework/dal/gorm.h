@@ -23,6 +23,10 @@ struct GormOptions {
   // for surplus_idle_time (0: at once).
   int64_t max_idle_conns = 0;
   std::chrono::seconds conn_max_lifetime{3600};
+  // Longest wait for a new connection to be set up, and for the server on one read or write of
+  // a statement (0: no limit), so that a server that stops answering fails the caller.
+  std::chrono::seconds connect_timeout{10};
+  std::chrono::seconds read_timeout{30};
   std::chrono::milliseconds surplus_idle_time{10000};
 };
 
@@ -89,6 +93,10 @@ common::Status WithTransaction(Gorm& db, Body&& body) {
   }
   return (*tx)->Commit();
 }
+
+// The error of work asked of a closed pool, or before the shared handle is set: the database is
+// unavailable ("sql: database is closed").
+common::Error DatabaseClosed();
 
 // The shared handle set once at start-up (nullptr before).
 Gorm* GormDb();

@@ -103,6 +103,37 @@ struct BoundColumns {
 
 }  // namespace
 
+common::ErrorKind MysqlErrorKind(unsigned code) {
+  switch (code) {
+    case ER_DUP_ENTRY:
+      return common::ErrorKind::kDuplicateKey;
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case ER_CON_COUNT_ERROR:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+      return common::ErrorKind::kUnavailable;
+    case ER_BAD_NULL_ERROR:
+    case ER_WARN_DATA_OUT_OF_RANGE:
+    case WARN_DATA_TRUNCATED:
+    case ER_TRUNCATED_WRONG_VALUE:
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+    case ER_DATA_TOO_LONG:
+      return common::ErrorKind::kBadInput;
+    default:
+      return common::ErrorKind::kOther;
+  }
+}
+
+common::Error MysqlError(unsigned code, std::string_view sqlstate, std::string_view message) {
+  common::ErrorKind kind = MysqlErrorKind(code);
+  return common::MakeError(
+      kind, FormatError(code, sqlstate, message),
+      kind == common::ErrorKind::kUnavailable ? common::Store::kDatabase : common::Store::kNone);
+}
+
 StatementCache::~StatementCache() { Clear(); }
 
 void StatementCache::Clear() {
@@ -144,11 +175,18 @@ common::Result<std::unique_ptr<MysqlConnection>> MysqlConnection::Connect(
   InitLibraryOnce();
   MYSQL* mysql = mysql_init(nullptr);
   if (mysql == nullptr) return common::MakeError("mysql_init: out of memory");
-  unsigned connect_timeout = 10;
+  // A server that stops answering (stopped, hung, cut off) fails the statement instead of holding
+  // its handler for ever.
+  auto connect_timeout = static_cast<unsigned>(options.connect_timeout.count());
+  auto read_timeout = static_cast<unsigned>(options.read_timeout.count());
   unsigned protocol = MYSQL_PROTOCOL_TCP;  // also for "localhost", which would mean the socket
   my_bool reconnect = 0;
   std::string charset = options.charset.empty() ? "utf8mb4" : options.charset;
-  mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  if (connect_timeout > 0) mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  if (read_timeout > 0) {
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &read_timeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &read_timeout);
+  }
   mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
   mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
@@ -156,9 +194,9 @@ common::Result<std::unique_ptr<MysqlConnection>> MysqlConnection::Connect(
   if (mysql_real_connect(mysql, options.host.c_str(), options.username.c_str(),
                          options.password.c_str(), options.database.c_str(),
                          static_cast<unsigned>(options.port), nullptr, 0) == nullptr) {
-    std::string error = FormatError(mysql_errno(mysql), mysql_sqlstate(mysql), mysql_error(mysql));
+    common::Error error = MysqlError(mysql_errno(mysql), mysql_sqlstate(mysql), mysql_error(mysql));
     mysql_close(mysql);
-    return common::MakeError(std::move(error));
+    return error;
   }
   return std::unique_ptr<MysqlConnection>(new MysqlConnection(mysql));
 }
@@ -169,7 +207,7 @@ common::Error MysqlConnection::Fail(unsigned code, std::string_view sqlstate,
     broken_ = true;
     retryable_ = before_execution || code == CR_SERVER_GONE_ERROR;
   }
-  return common::MakeError(FormatError(code, sqlstate, message));
+  return MysqlError(code, sqlstate, message);
 }
 
 bool MysqlConnection::LooksClosed() const {

@@ -34,6 +34,14 @@ class StatementCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> by_sql_;
 };
 
+// The kind of a MariaDB error number, server's or client's: 1062 a duplicate key; the client's
+// connection failures and a server that is going away or refuses more connections unavailable;
+// values the column cannot take bad input; anything else other.
+common::ErrorKind MysqlErrorKind(unsigned code);
+
+// The error of a MariaDB failure: "Error <code> (<sqlstate>): <message>", with its kind.
+common::Error MysqlError(unsigned code, std::string_view sqlstate, std::string_view message);
+
 class MysqlConnection {
  public:
   static common::Result<std::unique_ptr<MysqlConnection>> Connect(const GormOptions& options);

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "platform/port_probe.h"
@@ -16,7 +17,7 @@ namespace {
 // busy handlers dial and authenticate again whenever more than it were returned together.
 constexpr size_t kIdleContexts = 512;
 constexpr timeval kDialTimeout{5, 0};
-constexpr timeval kReadWriteTimeout{3, 0};
+constexpr timeval kReadWriteTimeout{kRedisTimeout.count(), 0};
 
 // Atomic, so that a count never stays without its expiry.
 constexpr const char* kIncrWithExpiryScript =
@@ -34,15 +35,28 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<redisReply, ReplyDeleter>;
 
-ReplyPtr Send(redisContext* c, const std::vector<std::string>& words) {
+// A reply, or nothing when the connection failed; then timed_out says whether the server only
+// did not answer in time (it may be stopped), as against a connection that is gone.
+ReplyPtr Send(redisContext* c, const std::vector<std::string>& words, bool* timed_out = nullptr) {
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   for (const auto& w : words) {
     argv.push_back(w.data());
     lengths.push_back(w.size());
   }
-  return ReplyPtr(static_cast<redisReply*>(
+  errno = 0;
+  ReplyPtr reply(static_cast<redisReply*>(
       redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+  if (timed_out != nullptr) {
+    *timed_out = !reply && c->err == REDIS_ERR_IO &&
+                 (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT);
+  }
+  return reply;
+}
+
+common::Error Unavailable(std::string message) {
+  return common::MakeError(common::ErrorKind::kUnavailable, std::move(message),
+                           common::Store::kCache);
 }
 
 common::Error ReplyError(const redisReply& reply) {
@@ -70,16 +84,16 @@ struct RedisClient::Impl {
     ContextPtr c(redisConnectWithTimeout(options.host.c_str(), static_cast<int>(options.port),
                                          kDialTimeout));
     if (c == nullptr) return common::MakeError("dial tcp " + Address() + ": out of memory");
-    if (c->err) return common::MakeError("dial tcp " + Address() + ": " + c->errstr);
+    if (c->err) return Unavailable("dial tcp " + Address() + ": " + c->errstr);
     redisSetTimeout(c.get(), kReadWriteTimeout);
     if (!options.password.empty()) {
       ReplyPtr reply = Send(c.get(), {"AUTH", options.password});
-      if (!reply) return common::MakeError(c->errstr);
+      if (!reply) return Unavailable(c->errstr);
       if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
     }
     if (options.database != 0) {
       ReplyPtr reply = Send(c.get(), {"SELECT", std::to_string(options.database)});
-      if (!reply) return common::MakeError(c->errstr);
+      if (!reply) return Unavailable(c->errstr);
       if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
     }
     return c;
@@ -102,16 +116,19 @@ struct RedisClient::Impl {
     if (idle.size() < kIdleContexts) idle.push_back(std::move(c));
   }
 
-  // One command; a context that fails at the connection level is replaced once.
+  // One command; a context whose connection is gone is replaced once. A server that did not
+  // answer in time is not asked again, so that a stopped one fails the caller after one timeout.
   common::Result<ReplyPtr> Run(const std::vector<std::string>& words) {
     auto c = Borrow();
     if (!c.ok()) return std::move(c).TakeError();
-    ReplyPtr reply = Send(c->get(), words);
+    bool timed_out = false;
+    ReplyPtr reply = Send(c->get(), words, &timed_out);
+    if (!reply && timed_out) return Unavailable((*c)->errstr);
     if (!reply) {
       c = Dial();
       if (!c.ok()) return std::move(c).TakeError();
       reply = Send(c->get(), words);
-      if (!reply) return common::MakeError((*c)->errstr);
+      if (!reply) return Unavailable((*c)->errstr);
     }
     Return(std::move(*c));
     if (reply->type == REDIS_REPLY_ERROR) return ReplyError(*reply);
@@ -119,20 +136,20 @@ struct RedisClient::Impl {
   }
 
   common::Result<int64_t> RunInteger(const std::vector<std::string>& words) {
-    auto reply = Run(words);
-    if (!reply.ok()) return std::move(reply).TakeError();
-    if ((*reply)->type != REDIS_REPLY_INTEGER) return UnexpectedReply();
-    return static_cast<int64_t>((*reply)->integer);
+    ASSIGN_OR_RETURN(ReplyPtr reply, Run(words));
+    if (reply->type != REDIS_REPLY_INTEGER) return UnexpectedReply();
+    return static_cast<int64_t>(reply->integer);
   }
 
   common::Result<std::string> RunString(const std::vector<std::string>& words) {
-    auto reply = Run(words);
-    if (!reply.ok()) return std::move(reply).TakeError();
-    if ((*reply)->type == REDIS_REPLY_NIL) return common::MakeError(std::string(kRedisNil));
-    if ((*reply)->type != REDIS_REPLY_STRING && (*reply)->type != REDIS_REPLY_STATUS) {
+    ASSIGN_OR_RETURN(ReplyPtr reply, Run(words));
+    if (reply->type == REDIS_REPLY_NIL) {
+      return common::MakeError(common::ErrorKind::kNotFound, std::string(kRedisNil));
+    }
+    if (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS) {
       return UnexpectedReply();
     }
-    return std::string((*reply)->str, (*reply)->len);
+    return std::string(reply->str, reply->len);
   }
 };
 
@@ -149,8 +166,7 @@ common::Result<std::unique_ptr<RedisClient>> RedisClient::Connect(const RedisOpt
 }
 
 common::Status RedisClient::Ping() {
-  auto reply = impl_->RunString({"PING"});
-  if (!reply.ok()) return std::move(reply).TakeError();
+  RETURN_IF_ERROR(impl_->RunString({"PING"}));
   return common::Ok();
 }
 
@@ -164,11 +180,10 @@ common::Result<std::vector<std::optional<std::string>>> RedisClient::MGet(
   if (keys.empty()) return values;
   std::vector<std::string> words{"MGET"};
   words.insert(words.end(), keys.begin(), keys.end());
-  auto reply = impl_->Run(words);
-  if (!reply.ok()) return std::move(reply).TakeError();
-  if ((*reply)->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
-  for (size_t i = 0; i < (*reply)->elements; ++i) {
-    const redisReply* element = (*reply)->element[i];
+  ASSIGN_OR_RETURN(ReplyPtr reply, impl_->Run(words));
+  if (reply->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
+  for (size_t i = 0; i < reply->elements; ++i) {
+    const redisReply* element = reply->element[i];
     if (element->type == REDIS_REPLY_STRING) {
       values.emplace_back(std::string(element->str, element->len));
     } else {
@@ -185,8 +200,7 @@ common::Status RedisClient::Set(const std::string& key, const std::string& value
     words.push_back("EX");
     words.push_back(std::to_string(ttl.count()));
   }
-  auto reply = impl_->RunString(words);
-  if (!reply.ok()) return std::move(reply).TakeError();
+  RETURN_IF_ERROR(impl_->RunString(words));
   return common::Ok();
 }
 
@@ -198,13 +212,12 @@ common::Result<int64_t> RedisClient::Del(const std::vector<std::string>& keys) {
 }
 
 common::Result<std::vector<std::string>> RedisClient::Keys(const std::string& pattern) {
-  auto reply = impl_->Run({"KEYS", pattern});
-  if (!reply.ok()) return std::move(reply).TakeError();
-  if ((*reply)->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
+  ASSIGN_OR_RETURN(ReplyPtr reply, impl_->Run({"KEYS", pattern}));
+  if (reply->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
   std::vector<std::string> keys;
-  keys.reserve((*reply)->elements);
-  for (size_t i = 0; i < (*reply)->elements; ++i) {
-    const redisReply* element = (*reply)->element[i];
+  keys.reserve(reply->elements);
+  for (size_t i = 0; i < reply->elements; ++i) {
+    const redisReply* element = reply->element[i];
     keys.emplace_back(element->str, element->len);
   }
   return keys;
@@ -223,6 +236,8 @@ common::Result<int64_t> RedisClient::IncrWithExpiry(const std::string& key,
 common::Result<int64_t> RedisClient::Ttl(const std::string& key) {
   return impl_->RunInteger({"TTL", key});
 }
+
+common::Error RedisClosed() { return Unavailable("redis: client is closed"); }
 
 RedisClient* RedisDb() { return SharedRedis().get(); }
 void SetRedisDb(std::unique_ptr<RedisClient> client) { SharedRedis() = std::move(client); }

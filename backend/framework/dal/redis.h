@@ -15,6 +15,10 @@ namespace dal {
 // The exact error text of a read of a key that does not exist.
 inline constexpr std::string_view kRedisNil = "redis: nil";
 
+// The longest wait for one reply (and for the answer to AUTH or SELECT of a new connection): a
+// server that does not answer within it fails the command as unavailable.
+inline constexpr std::chrono::seconds kRedisTimeout{3};
+
 struct RedisOptions {
   std::string host;
   int64_t port = 0;
@@ -52,6 +56,10 @@ class RedisClient {
   explicit RedisClient(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The error of a command asked before the shared client is set: the cache is unavailable
+// ("redis: client is closed").
+common::Error RedisClosed();
 
 // The shared client set once at start-up (nullptr before).
 RedisClient* RedisDb();

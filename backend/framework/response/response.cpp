@@ -10,6 +10,14 @@ constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 
 }  // namespace
 
+std::string_view FailureMessage(const common::Error& error) {
+  if (error.kind == common::ErrorKind::kUnavailable) {
+    if (error.store == common::Store::kDatabase) return kDatabaseUnavailable;
+    if (error.store == common::Store::kCache) return kCacheUnavailable;
+  }
+  return error.message;
+}
+
 Response Response::NewSuccess() { return Response(kCodeSuccess, "成功"); }
 Response Response::NewError() { return Response(kCodeError, "失败"); }
 

@@ -5,8 +5,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "framework/record/write_json.h"
+#include "platform/result.h"
 
 namespace http {
 class Context;
@@ -19,6 +21,14 @@ inline constexpr int kCodeError = 500;
 inline constexpr int kCodeBadRequest = 400;
 inline constexpr int kCodeUnauthorized = 401;
 inline constexpr int kCodeForbidden = 601;
+
+// What a request that failed because a store could not be reached is told.
+inline constexpr std::string_view kDatabaseUnavailable = "数据库暂时不可用，请稍后再试";
+inline constexpr std::string_view kCacheUnavailable = "缓存服务暂时不可用，请稍后再试";
+
+// The message of a failure as the client is told it: the error's own text, or for a store that
+// could not be reached, which store it was.
+std::string_view FailureMessage(const common::Error& error);
 
 class Response {
  public:

@@ -20,7 +20,7 @@ constexpr const char* kListPerm = "baseset:customField:list";
 
 void CustomFieldController::List(http::Context& ctx) const {
   auto fields = service::CustomFieldService(*dal::GormDb()).GetAllList();
-  if (!fields.ok()) return Fail(ctx, fields.error());
+  if (!fields.ok()) return Fail(ctx, fields);
   response::Response::NewSuccess().SetData("data", *fields).Json(ctx);
 }
 
@@ -29,13 +29,13 @@ void CustomFieldController::Update(http::Context& ctx) const {
   if (!BindJsonOrFail(ctx, request)) return;
   service::CustomFieldService service(*dal::GormDb());
   auto field = service.GetFieldById(request.id);
-  if (!field.ok()) return Fail(ctx, field.error());
+  if (!field.ok()) return Fail(ctx, field);
   if (field->id == 0) return Fail(ctx, "修改失败，字段不存在");
   // The contract import maps titles back to columns: two columns with one title would import
   // into the wrong one.
   if (!request.new_name.empty()) {
     auto shown = service.TitleShownByOtherColumn(field->field_name, request.new_name);
-    if (!shown.ok()) return Fail(ctx, shown.error());
+    if (!shown.ok()) return Fail(ctx, shown);
     if (*shown) return Fail(ctx, "字段名称已存在");
   }
   AnswerChange(ctx, service.UpdateNewName(request.id, request.new_name),

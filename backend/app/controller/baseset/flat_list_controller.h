@@ -12,9 +12,9 @@
 #include "app/router/route_row.h"
 #include "app/service/baseset/flat_list_import.h"
 #include "app/service/baseset/flat_list_service.h"
+#include "app/utils/oper_log_utils.h"
 #include "common/excel/excel_exporter.h"
 #include "common/upload/temp_file.h"
-#include "app/utils/oper_log_utils.h"
 #include "common/utils/string_utils.h"
 #include "framework/datetime/datetime.h"
 #include "framework/http/context.h"
@@ -30,9 +30,9 @@ class FlatListController {
 
   void List(http::Context& ctx) const {
     auto filter = BindFilter(ctx);
-    if (!filter.ok()) return Fail(ctx, filter.error());
+    if (!filter.ok()) return Fail(ctx, filter);
     auto page = Service(*dal::GormDb()).GetList(*filter, true);
-    if (!page.ok()) return Fail(ctx, page.error());
+    if (!page.ok()) return Fail(ctx, page);
     response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
   }
 
@@ -42,7 +42,7 @@ class FlatListController {
     const std::string& name = request.name;
     Service service(*dal::GormDb());
     auto found = service.GetByName(name);
-    if (!found.ok()) return Fail(ctx, found.error());
+    if (!found.ok()) return Fail(ctx, found);
     if (found->id > 0) return Fail(ctx, AddRefusal(name));
     AnswerChange(ctx, service.Create(name), "新增" + Label() + "[" + name + "]",
                  utils::kBusinessInsert);
@@ -53,7 +53,7 @@ class FlatListController {
     int64_t id = 0;
     if (!record::ParseInteger(ctx.Param(Key() + "Id"), id).ok()) id = 0;
     auto found = Service(*dal::GormDb()).GetById(id);
-    if (!found.ok()) return Fail(ctx, found.error());
+    if (!found.ok()) return Fail(ctx, found);
     response::Response::NewSuccess().SetData("data", *found).Json(ctx);
   }
 
@@ -63,11 +63,11 @@ class FlatListController {
     const std::string& name = request.name;
     Service service(*dal::GormDb());
     auto current = service.GetById(request.id);
-    if (!current.ok()) return Fail(ctx, current.error());
+    if (!current.ok()) return Fail(ctx, current);
     const std::string old_name = current->name;
     if (name != old_name) {
       auto other = service.GetByName(name);
-      if (!other.ok()) return Fail(ctx, other.error());
+      if (!other.ok()) return Fail(ctx, other);
       if (other->id > 0) return Fail(ctx, RenameRefusal(name));
     }
     AnswerChange(ctx, service.Update(request.id, name),
@@ -76,12 +76,12 @@ class FlatListController {
 
   void Remove(http::Context& ctx) const {
     auto ids = utils::StringToIntSlice(ctx.Param(Key() + "Ids"), ",");
-    if (!ids.ok()) return Fail(ctx, ids.error());
+    if (!ids.ok()) return Fail(ctx, ids);
     Service service(*dal::GormDb());
     std::string names;
     for (int64_t id : *ids) {
       auto found = service.GetById(id);
-      if (!found.ok()) return Fail(ctx, found.error());
+      if (!found.ok()) return Fail(ctx, found);
       if (found->id == 0) continue;
       names += (names.empty() ? "[" : ", [") + found->name + "]";
     }
@@ -91,16 +91,15 @@ class FlatListController {
   // "all" exports every matching row; otherwise the list's page or the chosen ids.
   void Export(http::Context& ctx) const {
     auto filter = BindFilter(ctx);
-    if (!filter.ok()) return Fail(ctx, filter.error());
+    if (!filter.ok()) return Fail(ctx, filter);
     auto page = Service(*dal::GormDb()).GetList(*filter, filter->selections != "all");
-    if (!page.ok()) return Fail(ctx, page.error());
+    if (!page.ok()) return Fail(ctx, page);
     excel::ExcelExporter exporter;
     exporter.SetOptions(excel::StandardExportOptions())
         .SetFileName(Key() + "_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
         .SetData(page->rows)
         .SetAutoHeadersFromStruct();
-    if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-      return Fail(ctx, written.error());
+    if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
   }
 
   // All rows or none: any row error stores nothing.
@@ -114,7 +113,7 @@ class FlatListController {
                                                if (!found.ok()) return std::move(found).TakeError();
                                                return found->id > 0;
                                              });
-    if (!names.ok()) return Fail(ctx, names.error());
+    if (!names.ok()) return Fail(ctx, names);
     auto count = service.BatchCreate(*names);
     if (!count.ok()) return Fail(ctx, "导入失败：" + utils::HtmlEscape(count.error()));
     const std::string n = std::to_string(*count);

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/controller/answers.h"
-#include "common/result.h"
 #include "app/utils/oper_log_utils.h"
+#include "common/result.h"
 #include "framework/http/context.h"
 
 namespace controller {
@@ -15,7 +15,7 @@ namespace controller {
 // The log row is written only after the change has committed.
 inline void AnswerChange(http::Context& ctx, const common::Status& changed, std::string log_title,
                          int business_type) {
-  if (!changed.ok()) return Fail(ctx, changed.error());
+  if (!changed.ok()) return Fail(ctx, changed);
   utils::WriteOperLog(ctx, std::move(log_title), business_type);
   Succeed(ctx);
 }

@@ -47,10 +47,10 @@ class TreeController {
     const std::string& name = request.name;
     Service service(*dal::GormDb());
     auto parent = service.GetNodeById(request.pid);
-    if (!parent.ok()) return Fail(ctx, parent.error());
+    if (!parent.ok()) return Fail(ctx, parent);
     if (parent->id != request.pid) return Fail(ctx, "新增失败，父节点不存在");
     auto sibling = service.GetNodeByNameAndPid(name, request.pid);
-    if (!sibling.ok()) return Fail(ctx, sibling.error());
+    if (!sibling.ok()) return Fail(ctx, sibling);
     if (sibling->id > 0)
       return Fail(ctx, "新增" + Label() + " " + name + " 失败，该名称在同一父节点下已存在");
     AnswerChange(ctx, service.CreateNode(name, request.pid), "新增" + Label() + "[" + name + "]",
@@ -64,12 +64,12 @@ class TreeController {
     const std::string& name = request.name;
     Service service(*dal::GormDb());
     auto stored = service.GetNodeById(request.id);
-    if (!stored.ok()) return Fail(ctx, stored.error());
+    if (!stored.ok()) return Fail(ctx, stored);
     if (stored->id == 0) return Fail(ctx, "修改失败，节点不存在");
     const std::string old_name = stored->name;
     if (name != old_name) {
       auto sibling = service.GetNodeByNameAndPid(name, stored->pid);
-      if (!sibling.ok()) return Fail(ctx, sibling.error());
+      if (!sibling.ok()) return Fail(ctx, sibling);
       if (sibling->id > 0 && sibling->id != request.id)
         return Fail(ctx, "修改" + Label() + " " + name + " 失败，该名称在同一父节点下已存在！");
     }
@@ -80,11 +80,11 @@ class TreeController {
   // Exactly one id: a list of ids does not parse.
   void Remove(http::Context& ctx) const {
     auto id = utils::ParseInt(ctx.Param(kSpec.remove_param));
-    if (!id.ok()) return Fail(ctx, id.error());
+    if (!id.ok()) return Fail(ctx, id);
     if (*id == 0) return Fail(ctx, "根节点不允许删除");
     Service service(*dal::GormDb());
     auto stored = service.GetNodeById(*id);
-    if (!stored.ok()) return Fail(ctx, stored.error());
+    if (!stored.ok()) return Fail(ctx, stored);
     if (stored->id == 0) return Fail(ctx, "删除失败，节点不存在");
     AnswerChange(ctx, service.DeleteNode(*id), "删除" + Label() + "[" + stored->name + "]",
                  utils::kBusinessDelete);
@@ -103,7 +103,7 @@ class TreeController {
   // The read under "data", or its failure.
   template <class Read>
   static void Answer(http::Context& ctx, const Read& read) {
-    if (!read.ok()) return Fail(ctx, read.error());
+    if (!read.ok()) return Fail(ctx, read);
     response::Response::NewSuccess().SetData("data", *read).Json(ctx);
   }
 };

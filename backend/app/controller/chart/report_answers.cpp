@@ -23,10 +23,9 @@ void SendReportWorkbook(http::Context& ctx, const ReportWorkbook& workbook,
       .SetColumns(workbook.columns);
   for (const auto& row : rows) {
     if (auto added = exporter.AddRow(std::span<const excel::CellValue>(row)); !added.ok())
-      return Fail(ctx, added.error());
+      return Fail(ctx, added);
   }
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 }  // namespace controller

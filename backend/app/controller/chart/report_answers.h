@@ -47,7 +47,7 @@ void SendReportWorkbook(http::Context& ctx, const ReportWorkbook& workbook,
 template <record::Described Request, class Lister>
 void AnswerReportList(http::Context& ctx, Lister&& list) {
   Request request;
-  if (auto bound = BindQueryFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindQueryFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = list(true, request);
   if (!page.ok()) return Fail(ctx, service::kReportReadFailed);
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
@@ -58,7 +58,7 @@ void AnswerReportList(http::Context& ctx, Lister&& list) {
 template <record::Described Request, class Lister, class WorkbookOf>
 void AnswerReportExport(http::Context& ctx, Lister&& list, WorkbookOf&& workbook_of) {
   Request request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = list(request.is_current, request);
   if (!page.ok()) return Fail(ctx, service::kReportReadFailed);
   const ReportWorkbook& workbook = workbook_of(request);

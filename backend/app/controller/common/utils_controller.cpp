@@ -24,8 +24,9 @@ void Answer(http::Context& ctx, nlohmann::ordered_json data, const std::string& 
   AnswerDirect(ctx, response::kCodeSuccess, std::move(data), msg);
 }
 
-bool HoldsPermission(int64_t user_id, std::string_view perm) {
-  return user_id == model::kSuperUserId || security::HasPerm(user_id, perm);
+common::Result<bool> HoldsPermission(int64_t user_id, std::string_view perm) {
+  if (user_id == model::kSuperUserId) return true;
+  return security::HasPerm(user_id, perm);
 }
 
 // The path rule plus, for handing out and deleting, the backup permission. Writes the refusal
@@ -33,7 +34,7 @@ bool HoldsPermission(int64_t user_id, std::string_view perm) {
 std::optional<service::StoredFile> ResolveForAction(http::Context& ctx, bool guard_backups) {
   auto file = service::ResolveStoredFile(ctx.Query("filename").value_or(""));
   if (!file.ok()) {
-    Fail(ctx, file.error());
+    Fail(ctx, file);
     return std::nullopt;
   }
   if (guard_backups && service::IsBackupFile(*file) &&
@@ -62,8 +63,7 @@ void UtilsController::DelFile(http::Context& ctx) {
   if (!file) return;
   if (service::IsContractAttachment(*file))
     return Fail(ctx, std::string(service::kIllegalFilePath));
-  if (auto removed = service::DeleteStoredFile(*file); !removed.ok())
-    return Fail(ctx, removed.error());
+  if (auto removed = service::DeleteStoredFile(*file); !removed.ok()) return Fail(ctx, removed);
   Answer(ctx, true, "文件删除成功");
 }
 
@@ -89,7 +89,9 @@ void UtilsController::GetMenuRoleByUserId(http::Context& ctx) {
   if (perm.empty()) return Fail(ctx, "权限字符串不能为空");
   int64_t user_id = security::GetAuthUserId(ctx);
   if (user_id == 0) return Fail(ctx, "用户未登录");
-  Answer(ctx, HoldsPermission(user_id, perm));
+  auto held = HoldsPermission(user_id, perm);
+  if (!held.ok()) return Fail(ctx, held);
+  Answer(ctx, *held);
 }
 
 void UtilsController::GetLocationInfo(http::Context& ctx) {

@@ -19,7 +19,7 @@ void RunClear(http::Context& ctx, Clear clear, std::string_view success) {
   if (auto bound = BindByContentType(ctx, request); !bound.ok())
     return Fail(ctx, "参数错误：" + bound.error());
   service::DataClearService service(dal::GormDb());
-  if (auto cleared = (service.*clear)(request); !cleared.ok()) return Fail(ctx, cleared.error());
+  if (auto cleared = (service.*clear)(request); !cleared.ok()) return Fail(ctx, cleared);
   response::Response::NewSuccess().SetMsg(std::string(success)).Json(ctx);
 }
 

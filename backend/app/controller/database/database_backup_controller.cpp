@@ -62,19 +62,19 @@ void DatabaseBackupController::GetBaseSet(http::Context& ctx) {
 
 void DatabaseBackupController::StartBackup(http::Context& ctx) {
   auto file = Service().CreateBackup();
-  if (!file.ok()) return Fail(ctx, file.error());
+  if (!file.ok()) return Fail(ctx, file);
   Success(ctx, {{"fileName", *file}}, "数据库备份成功");
 }
 
 void DatabaseBackupController::SaveAutoBackupParameters(http::Context& ctx) {
   dto::SaveAutoBackupRequest request;
-  if (auto bound = BindByContentType(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindByContentType(ctx, request); !bound.ok()) return Fail(ctx, bound);
   service::DatabaseBackupService service = Service();
   if (auto saved =
           service.SaveAutoBackupParameters(request.is_backup_everyday, request.is_backup_every_week,
                                            request.value1, request.week_select, request.value2);
       !saved.ok())
-    return Fail(ctx, saved.error());
+    return Fail(ctx, saved);
   service.StopAutoBackup();
   service.InitAutoBackup();
   Succeed(ctx);
@@ -86,7 +86,7 @@ void DatabaseRestoreController::DatabaseRestore(http::Context& ctx) {
   if (request.filename.empty()) return Fail(ctx, "备份文件名不能为空");
   if (auto restored = service::DatabaseRestoreService().RestoreDatabase(request.filename);
       !restored.ok())
-    return Fail(ctx, restored.error());
+    return Fail(ctx, restored);
   AnswerDirect(ctx, response::kCodeSuccess, nullptr, "数据库恢复成功");
 }
 

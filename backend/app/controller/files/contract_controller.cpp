@@ -81,9 +81,9 @@ void RecordCopiedAttachments(int64_t contract_id, const std::vector<std::string>
 
 void ContractController::List(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Reader().GetContractList(true, request);
-  if (!page.ok()) return Fail(ctx, page.error());
+  if (!page.ok()) return Fail(ctx, page);
   response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
 }
 
@@ -96,7 +96,7 @@ void ContractController::Detail(http::Context& ctx) {
   int64_t id = 0;
   if (!record::ParseInteger(ctx.Param("id"), id).ok()) return Fail(ctx, "无效的合同ID");
   auto contract = Reader().GetContractById(id);
-  if (!contract.ok()) return Fail(ctx, contract.error());
+  if (!contract.ok()) return Fail(ctx, contract);
   response::Response::NewSuccess().SetData("data", *contract).Json(ctx);
 }
 
@@ -104,12 +104,11 @@ void ContractController::Create(http::Context& ctx) {
   dto::CreateContractRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto existing = Reader().GetContractByHtbh(request.htbh);
-  if (!existing.ok()) return Fail(ctx, existing.error());
+  if (!existing.ok()) return Fail(ctx, existing);
   if (existing->id > 0) return Fail(ctx, DuplicateOnCreate(request.htbh));
   // Made before the insert, so that a folder that cannot be made leaves no contract behind.
   if (!request.file_list.empty()) {
-    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
-      return Fail(ctx, folder.error());
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok()) return Fail(ctx, folder);
   }
   int64_t id = 0;
   auto created = InTransaction([&](auto& service) -> common::Status {
@@ -120,16 +119,16 @@ void ContractController::Create(http::Context& ctx) {
   });
   if (!created.ok()) {
     // A second writer of the same number passed the check at the same time.
-    if (service::IsDuplicateKeyError(created.error()))
+    if (created.kind() == common::ErrorKind::kDuplicateKey)
       return Fail(ctx, DuplicateOnCreate(request.htbh));
-    return Fail(ctx, created.error());
+    return Fail(ctx, created);
   }
   utils::WriteOperLog(ctx, "新增合同资料[" + request.htbh + "_" + request.htmc + "]",
                       utils::kBusinessInsert);
   if (!request.file_list.empty()) {
     auto moved =
         service::HandleBusinessContractAttachments(*dal::GormDb(), id, UrlsOf(request.file_list));
-    if (!moved.ok()) return Fail(ctx, moved.error());
+    if (!moved.ok()) return Fail(ctx, moved);
   }
   RecordCopiedAttachments(id, request.existing_attachments);
   Succeed(ctx);
@@ -139,24 +138,23 @@ void ContractController::Update(http::Context& ctx) {
   dto::CreateContractRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto others = Reader().CountOtherContractsWithHtbh(request.htbh, request.id);
-  if (!others.ok()) return Fail(ctx, others.error());
+  if (!others.ok()) return Fail(ctx, others);
   if (*others > 0) return Fail(ctx, DuplicateOnUpdate(request.htbh));
   if (!request.file_list.empty()) {
-    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok())
-      return Fail(ctx, folder.error());
+    if (auto folder = service::EnsureAttachmentFolder(); !folder.ok()) return Fail(ctx, folder);
   }
   auto updated = InTransaction([&](auto& service) { return service.UpdateContract(request); });
   if (!updated.ok()) {
-    if (service::IsDuplicateKeyError(updated.error()))
+    if (updated.kind() == common::ErrorKind::kDuplicateKey)
       return Fail(ctx, DuplicateOnUpdate(request.htbh));
-    return Fail(ctx, updated.error());
+    return Fail(ctx, updated);
   }
   utils::WriteOperLog(ctx, "修改合同资料[" + request.htbh + "_" + request.htmc + "]",
                       utils::kBusinessUpdate);
   if (!request.file_list.empty()) {
     auto moved = service::HandleBusinessContractAttachments(*dal::GormDb(), request.id,
                                                             UrlsOf(request.file_list));
-    if (!moved.ok()) return Fail(ctx, moved.error());
+    if (!moved.ok()) return Fail(ctx, moved);
   }
   response::Response::NewSuccess().SetMsg("修改成功").Json(ctx);
 }
@@ -167,7 +165,7 @@ void ContractController::BatchUpdate(http::Context& ctx) {
   std::string user_name = security::GetAuthUserName(ctx);
   auto updated =
       InTransaction([&](auto& service) { return service.BatchUpdateContract(request, user_name); });
-  if (!updated.ok()) return Fail(ctx, updated.error());
+  if (!updated.ok()) return Fail(ctx, updated);
   auto change = service::ResolveContractFieldChange(request.field, request.value);
   utils::WriteOperLog(ctx,
                       "批量修改：" + service::ContractTitleList(request.data) +
@@ -180,7 +178,7 @@ void ContractController::Delete(http::Context& ctx) {
   std::vector<int64_t> ids = IdsOfPath(ctx.Param("ids"));
   if (ids.empty()) return Fail(ctx, "无效的合同ID");
   auto named = Reader().GetContractsByIds(ids);
-  if (!named.ok()) return Fail(ctx, named.error());
+  if (!named.ok()) return Fail(ctx, named);
   std::vector<std::string> paths;
   auto deleted = InTransaction([&](auto& service) -> common::Status {
     auto removed = service.DeleteContracts(ids);
@@ -188,7 +186,7 @@ void ContractController::Delete(http::Context& ctx) {
     paths = std::move(*removed);
     return common::Ok();
   });
-  if (!deleted.ok()) return Fail(ctx, deleted.error());
+  if (!deleted.ok()) return Fail(ctx, deleted);
   service::RemoveUnreferencedAttachmentFiles(*dal::GormDb(), paths);
   utils::WriteOperLog(ctx, "删除合同资料" + service::ContractTitleList(*named),
                       utils::kBusinessDelete);
@@ -199,7 +197,7 @@ void ContractController::UploadContractAttachment(http::Context& ctx) {
   const http::FormPart* part = ctx.FormFile("file");
   if (part == nullptr) return Fail(ctx, "http: no such file");
   auto url = service::StoreTemporaryAttachment(part->filename, part->content);
-  if (!url.ok()) return Fail(ctx, url.error());
+  if (!url.ok()) return Fail(ctx, url);
   response::Response::NewSuccess().SetData("url", *url).Json(ctx);
 }
 
@@ -207,7 +205,7 @@ void ContractController::GetContractAttachments(http::Context& ctx) {
   int64_t contract_id = 0;
   if (!record::ParseInteger(ctx.Param("contractId"), contract_id).ok()) contract_id = 0;
   auto rows = Reader().GetContractAttachmentsByContractId(contract_id);
-  if (!rows.ok()) return Fail(ctx, rows.error());
+  if (!rows.ok()) return Fail(ctx, rows);
   response::Response::NewSuccess().SetData("data", *rows).Json(ctx);
 }
 
@@ -217,11 +215,11 @@ void ContractController::DeleteContractAttachment(http::Context& ctx) {
   service::ContractService service = Reader();
   auto row = service.GetContractAttachmentById(id);
   if (!row.ok()) {
-    if (row.error() == dal::kRecordNotFound) return Fail(ctx, "附件不存在");
-    return Fail(ctx, row.error());
+    if (row.kind() == common::ErrorKind::kNotFound) return Fail(ctx, "附件不存在");
+    return Fail(ctx, row);
   }
   if (auto deleted = service.DeleteContractAttachmentById(id); !deleted.ok())
-    return Fail(ctx, deleted.error());
+    return Fail(ctx, deleted);
   service::RemoveUnreferencedAttachmentFiles(*dal::GormDb(), {row->file_path});
   Succeed(ctx);
 }

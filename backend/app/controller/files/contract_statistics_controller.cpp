@@ -15,9 +15,9 @@ namespace controller {
 
 void ContractStatisticsController::Statistics(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto figures = service::ContractStatisticsService(*dal::GormDb()).GetContractStatistics(request);
-  if (!figures.ok()) return Fail(ctx, figures.error());
+  if (!figures.ok()) return Fail(ctx, figures);
   response::Response::NewSuccess().SetData("data", *figures).Json(ctx);
 }
 
@@ -29,11 +29,11 @@ void ContractStatisticsController::Dashboard(http::Context& ctx) {
 
 void ContractStatisticsController::GetContractChartData(http::Context& ctx) {
   dto::ContractListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   const std::string type = ctx.Query("type").value_or("");
   auto slices =
       service::ContractStatisticsService(*dal::GormDb()).GetContractChartData(type, request);
-  if (!slices.ok()) return Fail(ctx, slices.error());
+  if (!slices.ok()) return Fail(ctx, slices);
   response::Response::NewSuccess().SetData("data", *slices).Json(ctx);
 }
 

@@ -51,7 +51,7 @@ service::ContractImportStore ImportStore(dal::Gorm& db) {
         });
         if (stored.ok()) return true;
         // Another writer stored the number after the check.
-        if (service::IsDuplicateKeyError(stored.error())) return false;
+        if (stored.kind() == common::ErrorKind::kDuplicateKey) return false;
         return std::move(stored).TakeError();
       },
   };
@@ -62,13 +62,13 @@ service::ContractImportStore ImportStore(dal::Gorm& db) {
 void ContractWorkbookController::Export(http::Context& ctx) {
   dto::ContractListRequest request;
   auto bound = BindFormFields(ctx, request);
-  if (!bound.ok()) return Fail(ctx, bound.error());
+  if (!bound.ok()) return Fail(ctx, bound);
   // The empty template needs only a sign-in, so the data export's gate depends on the form.
   if (!request.is_template && !middleware::PassesPermGate(ctx, {"files:contract:export"})) return;
 
   dal::Gorm& db = *dal::GormDb();
   auto rows = service::FieldShowService(db).GetFieldShowList(model::kFieldshowContract);
-  if (!rows.ok()) return Fail(ctx, rows.error());
+  if (!rows.ok()) return Fail(ctx, rows);
   const auto columns = service::ContractExportColumns(std::move(*rows), request.is_template);
 
   excel::ExcelExporter exporter;
@@ -77,8 +77,8 @@ void ContractWorkbookController::Export(http::Context& ctx) {
       request.is_template
           ? WriteTemplateRows(exporter)
           : service::WriteContractRows(exporter, service::ContractService(db), request);
-  if (!written.ok()) return Fail(ctx, written.error());
-  if (auto sent = exporter.ExportAndDownload(ctx); !sent.ok()) return Fail(ctx, sent.error());
+  if (!written.ok()) return Fail(ctx, written);
+  if (auto sent = exporter.ExportAndDownload(ctx); !sent.ok()) return Fail(ctx, sent);
 }
 
 void ContractWorkbookController::ImportData(http::Context& ctx) {
@@ -86,7 +86,7 @@ void ContractWorkbookController::ImportData(http::Context& ctx) {
   auto stored = upload::StoreFormFile(ctx, "file");
   if (!stored.ok()) return Fail(ctx, service::HtmlEscape(stored.error()));
   auto count = service::ImportContractsFromWorkbook(stored->path(), ImportStore(*dal::GormDb()));
-  if (!count.ok()) return Fail(ctx, count.error());
+  if (!count.ok()) return Fail(ctx, count);
   const std::string n = std::to_string(*count);
   utils::WriteOperLog(ctx, "批量导入合同资料，共 " + n + " 条", utils::kBusinessImport);
   response::Response::NewSuccess().SetMsg("导入成功，共 " + n + " 条数据").Json(ctx);

@@ -41,10 +41,10 @@ common::Result<nlohmann::json> BindObject(std::string_view text) {
 void FieldShowController::List(http::Context& ctx) {
   dto::FieldShowListRequest request;
   auto bound = BindFormFields(ctx, request);
-  if (!bound.ok()) return Fail(ctx, bound.error());
+  if (!bound.ok()) return Fail(ctx, bound);
   service::FieldShowService service(*dal::GormDb());
   auto rows = service.GetFieldShowList(request.t_name);
-  if (!rows.ok()) return Fail(ctx, rows.error());
+  if (!rows.ok()) return Fail(ctx, rows);
   response::Response::NewSuccess().SetData("data", *rows).Json(ctx);
 }
 
@@ -53,7 +53,7 @@ void FieldShowController::Detail(http::Context& ctx) {
   if (!record::ParseInteger(ctx.Param("customId"), id).ok()) id = 0;
   service::FieldShowService service(*dal::GormDb());
   auto row = service.GetCustomFiledById(id);
-  if (!row.ok()) return Fail(ctx, row.error());
+  if (!row.ok()) return Fail(ctx, row);
   response::Response::NewSuccess().SetData("data", *row).Json(ctx);
 }
 
@@ -61,7 +61,7 @@ void FieldShowController::Update(http::Context& ctx) {
   dto::FieldShowStruct request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto stored = InTransaction([&](auto& service) { return service.UpdateCustomFiled(request); });
-  if (!stored.ok()) return Fail(ctx, stored.error());
+  if (!stored.ok()) return Fail(ctx, stored);
   utils::WriteOperLog(ctx, "字段显示名称[" + request.old_name + "]修改为[" + request.new_name + "]",
                       utils::kBusinessUpdate);
   Succeed(ctx);
@@ -72,16 +72,16 @@ void FieldShowController::ResotreCustomField(http::Context& ctx) {
   if (!BindJsonOrFail(ctx, request)) return;
   auto stored =
       InTransaction([&](auto& service) { return service.RestoreCustomFieldById(request.id); });
-  if (!stored.ok()) return Fail(ctx, stored.error());
+  if (!stored.ok()) return Fail(ctx, stored);
   utils::WriteOperLog(ctx, "恢复自定义项目名称为默认值", utils::kBusinessUpdate);
   Succeed(ctx);
 }
 
 void FieldShowController::UpdateFieldIndex(http::Context& ctx) {
   auto body = BindObject(ctx.Body());
-  if (!body.ok()) return Fail(ctx, body.error());
+  if (!body.ok()) return Fail(ctx, body);
   auto moved = InTransaction([&](auto& service) { return service.UpdateFieldIndex(*body); });
-  if (!moved.ok()) return Fail(ctx, moved.error());
+  if (!moved.ok()) return Fail(ctx, moved);
   Succeed(ctx);
 }
 

@@ -76,7 +76,7 @@ void SaveBody(http::Context& ctx, service::LinkedWrite write) {
     if (!id.ok()) return std::move(id).TakeError();
     return common::Ok();
   });
-  if (!stored.ok()) return Fail(ctx, stored.error());
+  if (!stored.ok()) return Fail(ctx, stored);
   const service::LinkedKindInfo& info = Kind::kInfo;
   utils::WriteOperLog(ctx,
                       service::FillPattern(is_update ? info.update_title : info.create_title,
@@ -90,10 +90,11 @@ void SaveBody(http::Context& ctx, service::LinkedWrite write) {
 template <class Kind>
 void LinkedRecordController<Kind>::List(http::Context& ctx) {
   dto::LinkedRecordListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   service::LinkedRecordService<Kind> reader(*dal::GormDb());
   auto page = reader.GetList(request, request.htbh, true);
-  response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
+  if (!page.ok()) return Fail(ctx, page);
+  response::Response::NewSuccess().SetPageData(page->rows, page->total).Json(ctx);
 }
 
 template <class Kind>
@@ -108,7 +109,9 @@ void LinkedRecordController<Kind>::Detail(http::Context& ctx) {
   int64_t id = 0;
   if (!record::ParseInteger(ctx.Param("id"), id).ok()) return Fail(ctx, Kind::kInfo.invalid_id);
   service::LinkedRecordService<Kind> reader(*dal::GormDb());
-  response::Response::NewSuccess().SetData("data", reader.GetById(id)).Json(ctx);
+  auto row = reader.GetById(id);
+  if (!row.ok()) return Fail(ctx, row);
+  response::Response::NewSuccess().SetData("data", *row).Json(ctx);
 }
 
 template <class Kind>
@@ -127,7 +130,7 @@ void LinkedRecordController<Kind>::Delete(http::Context& ctx) {
   if (ids.empty()) return Fail(ctx, Kind::kInfo.invalid_id);
   auto removed =
       linked_detail::InTransaction<Kind>([&](auto& service) { return service.Delete(ids); });
-  if (!removed.ok()) return Fail(ctx, removed.error());
+  if (!removed.ok()) return Fail(ctx, removed);
   // The count is that of the ids named, not of the rows removed.
   utils::WriteOperLog(ctx,
                       service::FillPattern(Kind::kInfo.delete_title, std::to_string(ids.size())),
@@ -138,16 +141,17 @@ void LinkedRecordController<Kind>::Delete(http::Context& ctx) {
 template <class Kind>
 void LinkedRecordController<Kind>::Export(http::Context& ctx) {
   dto::LinkedRecordExportRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   service::LinkedRecordService<Kind> reader(*dal::GormDb());
   // Listed ids whatever their contract; without a list, the records of the contract. No word
   // has a meaning of its own here: "all" lists no id.
   auto rows = request.selections.empty()
                   ? reader.GetListByHtbh(request.htbh)
                   : reader.GetListByIds(service::ParseIds(request.selections));
-  if (rows.empty()) return Fail(ctx, Kind::kInfo.nothing_to_export);
-  if (auto written = linked_detail::WriteWorkbook<Kind>(ctx, rows); !written.ok())
-    return Fail(ctx, written.error());
+  if (!rows.ok()) return Fail(ctx, rows);
+  if (rows->empty()) return Fail(ctx, Kind::kInfo.nothing_to_export);
+  if (auto written = linked_detail::WriteWorkbook<Kind>(ctx, *rows); !written.ok())
+    return Fail(ctx, written);
 }
 
 template <class Kind>

@@ -69,7 +69,7 @@ common::Status WritePartnerWorkbook(http::Context& ctx, bool is_template,
 
 void PartnerManagementController::List(http::Context& ctx) {
   dto::PartnerManagementListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Partners().GetPartnerList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -102,8 +102,8 @@ void PartnerManagementController::Create(http::Context& ctx) {
   if (partners.GetPartnerByDwbh(request.dwbh).id > 0) return Fail(ctx, duplicate);
   if (auto stored = partners.CreatePartner(request); !stored.ok()) {
     // A second writer of the number passed the test at the same time; the unique key refused us.
-    if (service::IsDuplicateKeyError(stored.error())) return Fail(ctx, duplicate);
-    return Fail(ctx, stored.error());
+    if (stored.kind() == common::ErrorKind::kDuplicateKey) return Fail(ctx, duplicate);
+    return Fail(ctx, stored);
   }
   utils::WriteOperLog(ctx, "新增往来单位记录[" + request.dwmc + "]", utils::kBusinessInsert);
   Succeed(ctx);
@@ -117,11 +117,11 @@ void PartnerManagementController::Update(http::Context& ctx) {
   // Checked against the stored units other than this one: the client's "oldDwbh" says nothing
   // about what is stored, so trusting it would let a duplicate number through.
   auto used = partners.DwbhUsedByOther(request.dwbh, request.id);
-  if (!used.ok()) return Fail(ctx, used.error());
+  if (!used.ok()) return Fail(ctx, used);
   if (*used) return Fail(ctx, duplicate);
   if (auto stored = partners.UpdatePartner(request); !stored.ok()) {
-    if (service::IsDuplicateKeyError(stored.error())) return Fail(ctx, duplicate);
-    return Fail(ctx, stored.error());
+    if (stored.kind() == common::ErrorKind::kDuplicateKey) return Fail(ctx, duplicate);
+    return Fail(ctx, stored);
   }
   utils::WriteOperLog(ctx, "修改往来单位记录[" + request.dwbh + "_" + request.dwmc + "]",
                       utils::kBusinessUpdate);
@@ -130,17 +130,17 @@ void PartnerManagementController::Update(http::Context& ctx) {
 
 void PartnerManagementController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("infoIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   auto partners = Partners();
   const std::string notes = RemovedUnitNotes(partners, *ids);
-  if (auto removed = partners.DeletePartner(*ids); !removed.ok()) return Fail(ctx, removed.error());
+  if (auto removed = partners.DeletePartner(*ids); !removed.ok()) return Fail(ctx, removed);
   utils::WriteOperLog(ctx, "删除往来单位记录" + notes, utils::kBusinessDelete);
   Succeed(ctx);
 }
 
 void PartnerManagementController::Export(http::Context& ctx) {
   dto::PartnerManagementListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   std::vector<dto::PartnerManagementListResponse> rows;
   if (request.is_template) {
     rows = service::PartnerTemplateRows();
@@ -150,7 +150,7 @@ void PartnerManagementController::Export(http::Context& ctx) {
     rows = Partners().GetPartnerList(request.selections != "all", request).rows;
   }
   if (auto written = WritePartnerWorkbook(ctx, request.is_template, rows); !written.ok())
-    return Fail(ctx, written.error());
+    return Fail(ctx, written);
 }
 
 void PartnerManagementController::ImportData(http::Context& ctx) {
@@ -158,7 +158,7 @@ void PartnerManagementController::ImportData(http::Context& ctx) {
   if (!stored.ok()) return Fail(ctx, utils::HtmlEscape(stored.error()));
   auto partners = Partners();
   auto count = service::ImportPartnersFromWorkbook(partners, stored->path());
-  if (!count.ok()) return Fail(ctx, count.error());
+  if (!count.ok()) return Fail(ctx, count);
   const std::string n = std::to_string(*count);
   utils::WriteOperLog(ctx, "批量导入往来单位资料，共 " + n + " 条", utils::kBusinessImport);
   response::Response::NewSuccess().SetMsg("导入成功，共 " + n + " 条数据").Json(ctx);

@@ -13,7 +13,7 @@ void PaymentHistoryController::GetSjjeSum(http::Context& ctx) {
   if (htbh.empty()) return Fail(ctx, "合同编号不能为空");
   // A failed read is answered as such: a zero would tell the browser that nothing was paid yet.
   auto sum = service::GetSjjeSumByHtbh(*dal::GormDb(), htbh);
-  if (!sum.ok()) return Fail(ctx, sum.error());
+  if (!sum.ok()) return Fail(ctx, sum);
   response::Response::NewSuccess().SetData("data", *sum).Json(ctx);
 }
 

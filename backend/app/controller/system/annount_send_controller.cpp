@@ -19,7 +19,7 @@ namespace {}  // namespace
 void AnnountSendController::List(http::Context& ctx) {
   dto::AnnountSendListRequest request;
   auto bound = BindFormFields(ctx, request);
-  if (!bound.ok()) return Fail(ctx, bound.error());
+  if (!bound.ok()) return Fail(ctx, bound);
   service::AnnountSendService service(*dal::GormDb());
   auto page = service.GetAnnountSendList(request, request.title, request.read_flag,
                                          request.selections, security::GetAuthUserId(ctx), true);
@@ -33,7 +33,7 @@ void AnnountSendController::UpdateAnnountCementSendReadStatus(http::Context& ctx
   service::AnnountSendService service(*dal::GormDb());
   auto ids = service.UpdateAnnountCementSendReadStatus(request.id, user ? user->user_id : 0,
                                                        user ? user->user_name : "");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   if (ids->empty()) return Fail(ctx, "请选择要设置为已读的消息");
   response::Response::NewSuccess().Json(ctx);
 }
@@ -43,7 +43,7 @@ void AnnountSendController::DeleteAnnountCementSend(http::Context& ctx) {
   if (!BindJsonOrFail(ctx, request)) return;
   service::AnnountSendService service(*dal::GormDb());
   auto ids = service.DeleteAnnountCementSend(request.ids, security::GetAuthUserId(ctx));
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   if (ids->empty()) return Fail(ctx, "请选择要删除的消息");
   response::Response::NewSuccess().Json(ctx);
 }
@@ -51,7 +51,7 @@ void AnnountSendController::DeleteAnnountCementSend(http::Context& ctx) {
 void AnnountSendController::GetUnreadCount(http::Context& ctx) {
   service::AnnountSendService service(*dal::GormDb());
   auto count = service.GetUnreadCount(security::GetAuthUserId(ctx));
-  if (!count.ok()) return Fail(ctx, count.error());
+  if (!count.ok()) return Fail(ctx, count);
   response::Response::NewSuccess().SetData("data", *count).Json(ctx);
 }
 

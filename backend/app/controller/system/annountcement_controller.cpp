@@ -65,7 +65,7 @@ common::Result<int64_t> BindCancelId(const http::Context& ctx) {
 
 void AnnountcementController::List(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -95,7 +95,7 @@ void AnnountcementController::Create(http::Context& ctx) {
   save.send_status = std::string(model::kSendStatusUnreleased);
   save.create_by = security::GetAuthUserName(ctx);
   auto stored = InTransaction([&](auto& service) { return service.CreateAnnountcement(save); });
-  if (!stored.ok()) return Fail(ctx, stored.error());
+  if (!stored.ok()) return Fail(ctx, stored);
   utils::WriteOperLog(ctx, "新增通告消息[" + request.title + "]", utils::kBusinessInsert);
   Succeed(ctx);
 }
@@ -113,25 +113,25 @@ void AnnountcementController::Update(http::Context& ctx) {
   save.user_ids = request.user_ids;
   save.update_by = security::GetAuthUserName(ctx);
   auto stored = InTransaction([&](auto& service) { return service.UpdateAnnountcement(save); });
-  if (!stored.ok()) return Fail(ctx, stored.error());
+  if (!stored.ok()) return Fail(ctx, stored);
   utils::WriteOperLog(ctx, "修改通告消息[" + request.title + "]", utils::kBusinessUpdate);
   Succeed(ctx);
 }
 
 void AnnountcementController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("anntIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   service::AnnountcementService reader(*dal::GormDb());
   std::string titles = TitlesOf(reader, *ids);
   auto removed = InTransaction([&](auto& service) { return service.DeleteAnnountcement(*ids); });
-  if (!removed.ok()) return Fail(ctx, removed.error());
+  if (!removed.ok()) return Fail(ctx, removed);
   utils::WriteOperLog(ctx, "删除通告消息[" + titles + "]", utils::kBusinessDelete);
   Succeed(ctx);
 }
 
 void AnnountcementController::Export(http::Context& ctx) {
   dto::AnnountcementListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   service::AnnountcementService service(*dal::GormDb());
   auto page = service.GetAnnountcementList(request.selections.empty(), request);
   std::vector<dto::AnnountcementExportResponse> rows;
@@ -143,8 +143,7 @@ void AnnountcementController::Export(http::Context& ctx) {
       .SetFileName("annt_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
       .SetData(rows)
       .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 void AnnountcementController::DoReleaseData(http::Context& ctx) {
@@ -157,21 +156,21 @@ void AnnountcementController::DoReleaseData(http::Context& ctx) {
   std::string sender = security::GetAuthUserName(ctx);
   auto released =
       InTransaction([&](auto& service) { return service.ReleaseAnnountcement(ids, sender); });
-  if (!released.ok()) return Fail(ctx, released.error());
+  if (!released.ok()) return Fail(ctx, released);
   utils::WriteOperLog(ctx, "发布通告消息[" + titles + "]", utils::kBusinessUpdate);
   Succeed(ctx);
 }
 
 void AnnountcementController::DoReovkeAnnountCement(http::Context& ctx) {
   auto id = BindCancelId(ctx);
-  if (!id.ok()) return Fail(ctx, id.error());
+  if (!id.ok()) return Fail(ctx, id);
   service::AnnountcementService reader(*dal::GormDb());
   auto found = reader.GetAnnountcementByAnntId(*id);
   if (found.id == 0) return Fail(ctx, "通告消息不存在");
   std::string user_name = security::GetAuthUserName(ctx);
   auto revoked =
       InTransaction([&](auto& service) { return service.CancelAnnountcement(*id, user_name); });
-  if (!revoked.ok()) return Fail(ctx, revoked.error());
+  if (!revoked.ok()) return Fail(ctx, revoked);
   utils::WriteOperLog(ctx, "撤销通告消息[" + found.title + "]", utils::kBusinessUpdate);
   Succeed(ctx);
 }

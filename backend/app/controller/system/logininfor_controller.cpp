@@ -61,14 +61,14 @@ dto::LogininforExportResponse ToExportRow(const dto::LogininforListResponse& row
 
 void LogininforController::List(http::Context& ctx) {
   dto::LogininforListRequest request;
-  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetLogininforList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
 
 void LogininforController::Export(http::Context& ctx) {
   dto::LogininforListRequest request;
-  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetLogininforList(request.selections.empty(), request);
   std::vector<dto::LogininforExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -79,29 +79,27 @@ void LogininforController::Export(http::Context& ctx) {
       .SetFileName("login_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
       .SetData(rows)
       .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 void LogininforController::Unlock(http::Context& ctx) {
   dal::RedisClient* redis = dal::RedisDb();
   if (redis == nullptr) return Fail(ctx, "redis: client is closed");
   auto removed = redis->Del({types::LoginPasswordErrorKey() + ctx.Param("userName")});
-  if (!removed.ok()) return Fail(ctx, removed.error());
+  if (!removed.ok()) return Fail(ctx, removed);
   Succeed(ctx);
 }
 
 void LogininforController::Clean(http::Context& ctx) {
-  if (auto deleted = Service().DeleteLogininfor({}); !deleted.ok())
-    return Fail(ctx, deleted.error());
+  if (auto deleted = Service().DeleteLogininfor({}); !deleted.ok()) return Fail(ctx, deleted);
   Succeed(ctx);
 }
 
 void LogininforController::CleanHistory(http::Context& ctx) {
   auto cut = ReadHistoryCut(ctx);
-  if (!cut.ok()) return Fail(ctx, cut.error());
+  if (!cut.ok()) return Fail(ctx, cut);
   if (auto cleaned = Service().CleanHistoryLogininfor(cut->cut_off); !cleaned.ok())
-    return Fail(ctx, cleaned.error());
+    return Fail(ctx, cleaned);
   utils::WriteOperLog(ctx, "清理登录日志[保留" + std::to_string(cut->days) + "天内]",
                       utils::kBusinessClean);
   Succeed(ctx);
@@ -109,12 +107,11 @@ void LogininforController::CleanHistory(http::Context& ctx) {
 
 void LogininforController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("infoIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   // The parameter always holds a segment, so the list is never empty here; an empty one would
   // mean "every row" to the service.
   if (ids->empty()) return Succeed(ctx);
-  if (auto deleted = Service().DeleteLogininfor(*ids); !deleted.ok())
-    return Fail(ctx, deleted.error());
+  if (auto deleted = Service().DeleteLogininfor(*ids); !deleted.ok()) return Fail(ctx, deleted);
   Succeed(ctx);
 }
 

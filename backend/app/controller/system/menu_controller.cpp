@@ -51,7 +51,7 @@ dto::SaveMenu ToSaveMenu(const Request& request) {
 void MenuController::List(http::Context& ctx) {
   dto::MenuListRequest request;
   auto bound = BindFormFields(ctx, request);
-  if (!bound.ok()) return Fail(ctx, bound.error());
+  if (!bound.ok()) return Fail(ctx, bound);
   auto menus = Service().GetMenuList(request.menu_name, request.status);
   response::Response::NewSuccess().SetData("data", menus).Json(ctx);
 }
@@ -86,7 +86,7 @@ void MenuController::Create(http::Context& ctx) {
     return Fail(ctx, "新增菜单" + request.menu_name + "失败，菜单名称已存在");
   dto::SaveMenu save = ToSaveMenu(request);
   save.create_by = security::GetAuthUserName(ctx);
-  if (auto created = service.CreateMenu(save); !created.ok()) return Fail(ctx, created.error());
+  if (auto created = service.CreateMenu(save); !created.ok()) return Fail(ctx, created);
   Succeed(ctx);
 }
 
@@ -100,7 +100,7 @@ void MenuController::Update(http::Context& ctx) {
   dto::SaveMenu save = ToSaveMenu(request);
   save.menu_id = request.menu_id;
   save.update_by = security::GetAuthUserName(ctx);
-  if (auto updated = service.UpdateMenu(save); !updated.ok()) return Fail(ctx, updated.error());
+  if (auto updated = service.UpdateMenu(save); !updated.ok()) return Fail(ctx, updated);
   Succeed(ctx);
 }
 
@@ -108,7 +108,7 @@ void MenuController::Remove(http::Context& ctx) {
   int64_t menu_id = PathId(ctx, "menuId");
   auto service = Service();
   if (service.MenuHasChildren(menu_id)) return Fail(ctx, "存在子菜单，不允许删除");
-  if (auto deleted = service.DeleteMenu(menu_id); !deleted.ok()) return Fail(ctx, deleted.error());
+  if (auto deleted = service.DeleteMenu(menu_id); !deleted.ok()) return Fail(ctx, deleted);
   Succeed(ctx);
 }
 

@@ -30,7 +30,7 @@ std::string Join(const std::vector<std::string>& items) {
 void OnlineUserController::List(http::Context& ctx) {
   dto::OnlineUserListRequest request;
   auto bound = BindQueryFields(ctx, request);
-  if (!bound.ok()) return Fail(ctx, bound.error());
+  if (!bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetOnlineUserList(request, request.user_name, request.ipaddr, true);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -39,7 +39,7 @@ void OnlineUserController::ForceLogout(http::Context& ctx) {
   // Taken before the deletion, so that someone ending their own sign-in is still named.
   utils::OperLogInfo info = utils::GetOperLogInfo(ctx, security::GetAuthUserName(ctx));
   auto name = Service().ForceLogout(ctx.Param("tokenId"));
-  if (!name.ok()) return Fail(ctx, name.error());
+  if (!name.ok()) return Fail(ctx, name);
   utils::WriteOperLog(info, "强制退出用户[" + *name + "]", utils::kBusinessForce);
   response::Response::NewSuccess().Json(ctx);
 }
@@ -49,7 +49,7 @@ void OnlineUserController::BatchForceLogout(http::Context& ctx) {
   if (!BindJsonOrFail(ctx, request)) return;
   utils::OperLogInfo info = utils::GetOperLogInfo(ctx, security::GetAuthUserName(ctx));
   auto names = Service().BatchForceLogout(request.token_ids);
-  if (!names.ok()) return Fail(ctx, names.error());
+  if (!names.ok()) return Fail(ctx, names);
   utils::WriteOperLog(info, "批量强制退出用户[" + Join(*names) + "]", utils::kBusinessForce);
   response::Response::NewSuccess().Json(ctx);
 }

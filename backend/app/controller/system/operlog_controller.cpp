@@ -35,21 +35,21 @@ service::OperLogService Service() { return service::OperLogService(*dal::GormDb(
 
 void OperlogController::List(http::Context& ctx) {
   dto::OperLogListRequest request;
-  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetOperLogList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
 
 void OperlogController::Clean(http::Context& ctx) {
-  if (auto deleted = Service().DeleteOperLog({}); !deleted.ok()) return Fail(ctx, deleted.error());
+  if (auto deleted = Service().DeleteOperLog({}); !deleted.ok()) return Fail(ctx, deleted);
   Succeed(ctx);
 }
 
 void OperlogController::CleanHistory(http::Context& ctx) {
   auto cut = ReadHistoryCut(ctx);
-  if (!cut.ok()) return Fail(ctx, cut.error());
+  if (!cut.ok()) return Fail(ctx, cut);
   if (auto cleaned = Service().CleanHistoryOperLog(cut->cut_off); !cleaned.ok())
-    return Fail(ctx, cleaned.error());
+    return Fail(ctx, cleaned);
   utils::WriteOperLog(ctx, "清理操作日志[保留" + std::to_string(cut->days) + "天内]",
                       utils::kBusinessClean);
   Succeed(ctx);
@@ -57,18 +57,17 @@ void OperlogController::CleanHistory(http::Context& ctx) {
 
 void OperlogController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("operIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   // The parameter always holds a segment, so the list is never empty here; an empty one would
   // mean "every row" to the service.
   if (ids->empty()) return Succeed(ctx);
-  if (auto deleted = Service().DeleteOperLog(*ids); !deleted.ok())
-    return Fail(ctx, deleted.error());
+  if (auto deleted = Service().DeleteOperLog(*ids); !deleted.ok()) return Fail(ctx, deleted);
   Succeed(ctx);
 }
 
 void OperlogController::Export(http::Context& ctx) {
   dto::OperLogListRequest request;
-  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindListRequest(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetOperLogList(request.selections.empty(), request);
   std::vector<dto::OperLogExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -79,8 +78,7 @@ void OperlogController::Export(http::Context& ctx) {
       .SetFileName("oper_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
       .SetData(rows)
       .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 }  // namespace controller

@@ -79,7 +79,7 @@ dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
 
 void UserList(http::Context& ctx, bool allocated) {
   dto::RoleAuthUserAllocatedListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = service::GetUserListByRoleId(*dal::GormDb(), request, request.role_id,
                                            request.user_name, request.phonenumber, allocated);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
@@ -92,7 +92,7 @@ void CancelUsers(http::Context& ctx, int64_t role_id, const std::vector<int64_t>
   if (role.role_id == 0) return Fail(ctx, std::string(kRoleMissing));
   if (RefusesSuperRoleUsers(ctx, role.role_id)) return Fail(ctx, std::string(kSuperRoleUsers));
   if (auto deleted = service.AuthUserDelete(role.role_id, user_ids); !deleted.ok())
-    return Fail(ctx, deleted.error());
+    return Fail(ctx, deleted);
   utils::WriteOperLog(ctx, "给角色[" + role.role_name + "]取消授权", utils::kBusinessGrant);
   Succeed(ctx);
 }
@@ -101,7 +101,7 @@ void CancelUsers(http::Context& ctx, int64_t role_id, const std::vector<int64_t>
 
 void RoleController::List(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetRoleList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -126,7 +126,7 @@ void RoleController::Create(http::Context& ctx) {
   save.create_by = security::GetAuthUserName(ctx);
   if (auto created = service.CreateRole(save, request.menu_ids.value_or(std::vector<int64_t>{}));
       !created.ok())
-    return Fail(ctx, created.error());
+    return Fail(ctx, created);
   utils::WriteOperLog(ctx, "新增角色[" + request.role_name + "]", utils::kBusinessInsert);
   Succeed(ctx);
 }
@@ -142,14 +142,14 @@ void RoleController::Update(http::Context& ctx) {
   save.role_id = request.role_id;
   save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateRole(save, request.menu_ids); !updated.ok())
-    return Fail(ctx, updated.error());
+    return Fail(ctx, updated);
   utils::WriteOperLog(ctx, "角色修改[" + request.role_name + "]", utils::kBusinessUpdate);
   Succeed(ctx);
 }
 
 void RoleController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("roleIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   auto service = Service();
   const int64_t caller_id = security::GetAuthUserId(ctx);
   for (int64_t id : *ids) {
@@ -160,7 +160,7 @@ void RoleController::Remove(http::Context& ctx) {
     }
   }
   std::vector<std::string> names = service.GetRoleNames(*ids);
-  if (auto deleted = service.DeleteRole(*ids); !deleted.ok()) return Fail(ctx, deleted.error());
+  if (auto deleted = service.DeleteRole(*ids); !deleted.ok()) return Fail(ctx, deleted);
   utils::WriteOperLog(ctx, "删除角色[" + Join(names, ", ") + "]", utils::kBusinessDelete);
   Succeed(ctx);
 }
@@ -180,7 +180,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
   save.status = request.status;
   save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateRole(save, std::nullopt); !updated.ok())
-    return Fail(ctx, updated.error());
+    return Fail(ctx, updated);
   utils::WriteOperLog(ctx,
                       "设置角色[" + role.role_name + "]的角色状态为：" + StatusText(request.status),
                       utils::kBusinessUpdate);
@@ -189,7 +189,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
 
 void RoleController::Export(http::Context& ctx) {
   dto::RoleListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = Service().GetRoleList(request.selections.empty(), request);
   std::vector<dto::RoleExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -200,21 +200,20 @@ void RoleController::Export(http::Context& ctx) {
       .SetFileName("role_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
       .SetData(rows)
       .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {
   dto::RoleAuthUserSelectAllRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
-  if (!user_ids.ok()) return Fail(ctx, user_ids.error());
+  if (!user_ids.ok()) return Fail(ctx, user_ids);
   auto service = Service();
   auto role = service.GetRoleByRoleId(request.role_id);
   if (role.role_id == 0) return Fail(ctx, std::string(kRoleMissing));
   if (RefusesSuperRoleUsers(ctx, role.role_id)) return Fail(ctx, std::string(kSuperRoleUsers));
   if (auto granted = service.AuthUserSelectAll(role.role_id, *user_ids); !granted.ok())
-    return Fail(ctx, granted.error());
+    return Fail(ctx, granted);
   utils::WriteOperLog(ctx, "给角色[" + role.role_name + "]分配用户", utils::kBusinessGrant);
   Succeed(ctx);
 }
@@ -223,15 +222,15 @@ void RoleController::RoleAuthUserCancel(http::Context& ctx) {
   dto::RoleAuthUserCancelRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   auto role_id = QuotedInteger(request.role_id);
-  if (!role_id.ok()) return Fail(ctx, role_id.error());
+  if (!role_id.ok()) return Fail(ctx, role_id);
   CancelUsers(ctx, *role_id, {request.user_id});
 }
 
 void RoleController::RoleAuthUserCancelAll(http::Context& ctx) {
   dto::RoleAuthUserCancelAllRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto user_ids = utils::StringToIntSlice(request.user_ids, ",");
-  if (!user_ids.ok()) return Fail(ctx, user_ids.error());
+  if (!user_ids.ok()) return Fail(ctx, user_ids);
   CancelUsers(ctx, request.role_id, *user_ids);
 }
 

@@ -23,7 +23,7 @@ service::SystemSettingService Service() { return service::SystemSettingService(*
 
 void SystemSettingController::GetInfo(http::Context& ctx) {
   auto info = Service().GetInfo();
-  if (!info.ok()) return Fail(ctx, "获取系统设置失败：" + info.error());
+  if (!info.ok()) return FailAs(ctx, "获取系统设置失败：", info);
   response::Response::NewSuccess().SetData("data", *info).Json(ctx);
 }
 
@@ -31,7 +31,7 @@ void SystemSettingController::Save(http::Context& ctx) {
   dto::SaveRequest request;
   if (auto bound = record::FromJsonText(ctx.Body(), request); !bound.ok())
     return Fail(ctx, "参数错误：" + bound.error());
-  if (auto saved = Service().Save(request); !saved.ok()) return Fail(ctx, saved.error());
+  if (auto saved = Service().Save(request); !saved.ok()) return Fail(ctx, saved);
   utils::WriteOperLog(ctx, "修改保存其它参数设置", utils::kBusinessUpdate);
   response::Response::NewSuccess().SetMsg("系统设置保存成功").Json(ctx);
 }
@@ -43,7 +43,7 @@ void SystemSettingController::UploadBackgroundImage(http::Context& ctx) {
       upload::New(kBackgroundDir, {upload::SetLimitType({"image/jpeg", "image/png", "image/jpg"})});
   up.SetFile(upload::FileFromPart(*part));
   auto saved = up.Save();
-  if (!saved.ok()) return Fail(ctx, saved.error());
+  if (!saved.ok()) return Fail(ctx, saved);
   response::Response::NewSuccess()
       .SetData("imgUrl", "/" + saved->url_path + saved->file_name)
       .Json(ctx);

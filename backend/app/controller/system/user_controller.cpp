@@ -136,7 +136,7 @@ common::Result<std::string> StoreAvatarUpload(const http::Context& ctx) {
 
 void UserController::List(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto page = service::UserService(Db()).GetUserList(true, request);
   response::Response::NewSuccess().SetPageData(page.rows, page.total).Json(ctx);
 }
@@ -159,7 +159,7 @@ void UserController::Create(http::Context& ctx) {
   const std::string taken = "新增用户 " + request.user_name + " 失败，该用户名已经存在！";
   if (service::GetUserByUsername(Db(), request.user_name).user_id > 0) return Fail(ctx, taken);
   auto hash = password::HashPassword(request.password);
-  if (!hash.ok()) return Fail(ctx, hash.error());
+  if (!hash.ok()) return Fail(ctx, hash);
 
   dto::SaveUser save;
   save.user_name = request.user_name;
@@ -175,7 +175,7 @@ void UserController::Create(http::Context& ctx) {
   const auto roles =
       service::RolesRequestedBy(security::GetAuthUserId(ctx), std::move(request.role_ids));
   if (auto stored = service::UserService(Db()).CreateUser(save, roles); !stored.ok())
-    return Fail(ctx, stored.error());
+    return Fail(ctx, stored);
   utils::WriteOperLog(ctx, "用户新增[" + request.user_name + "_" + request.nick_name + "]",
                       utils::kBusinessInsert);
   Succeed(ctx);
@@ -184,8 +184,7 @@ void UserController::Create(http::Context& ctx) {
 void UserController::Update(http::Context& ctx) {
   dto::UpdateUserRequest request;
   dto::UserDetailResponse stored_user;
-  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
-    return Fail(ctx, read.error());
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok()) return Fail(ctx, read);
   if (stored_user.user_name != request.user_name) {
     int64_t holder = service::GetUserByUsername(Db(), request.user_name).user_id;
     if (holder > 0 && holder != request.user_id)
@@ -207,7 +206,7 @@ void UserController::Update(http::Context& ctx) {
   if (request.role_ids)
     roles = service::RolesRequestedBy(security::GetAuthUserId(ctx), std::move(*request.role_ids));
   if (auto changed = service::UserService(Db()).UpdateUser(save, roles); !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   utils::WriteOperLog(ctx, "用户修改[" + request.user_name + "_" + request.nick_name + "]",
                       utils::kBusinessUpdate);
   Succeed(ctx);
@@ -215,7 +214,7 @@ void UserController::Update(http::Context& ctx) {
 
 void UserController::Remove(http::Context& ctx) {
   auto ids = utils::StringToIntSlice(ctx.Param("userIds"), ",");
-  if (!ids.ok()) return Fail(ctx, ids.error());
+  if (!ids.ok()) return Fail(ctx, ids);
   const int64_t me = security::GetAuthUserId(ctx);
   if (std::find(ids->begin(), ids->end(), model::kSuperUserId) != ids->end())
     return Fail(ctx, "超级管理员无法删除！");
@@ -223,10 +222,10 @@ void UserController::Remove(http::Context& ctx) {
 
   service::UserService users(Db());
   auto names = users.GetUserNames(*ids);
-  if (!names.ok()) return Fail(ctx, "获取用户信息失败: " + names.error());
+  if (!names.ok()) return FailAs(ctx, "获取用户信息失败: ", names);
   auto avatars = users.GetUserAvatars(*ids);
-  if (!avatars.ok()) return Fail(ctx, "获取用户头像失败: " + avatars.error());
-  if (auto removed = users.DeleteUser(*ids); !removed.ok()) return Fail(ctx, removed.error());
+  if (!avatars.ok()) return FailAs(ctx, "获取用户头像失败: ", avatars);
+  if (auto removed = users.DeleteUser(*ids); !removed.ok()) return Fail(ctx, removed);
   utils::WriteOperLog(ctx, "删除用户[" + Join(*names, ", ") + "]", utils::kBusinessDelete);
 
   // Only files that lie directly in the avatar folder; a failed removal changes nothing.
@@ -239,15 +238,14 @@ void UserController::Remove(http::Context& ctx) {
 void UserController::ChangeStatus(http::Context& ctx) {
   dto::UpdateUserRequest request;
   dto::UserDetailResponse stored_user;
-  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
-    return Fail(ctx, read.error());
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok()) return Fail(ctx, read);
 
   dto::SaveUser save;
   save.user_id = request.user_id;
   save.status = request.status;
   save.update_by = security::GetAuthUserName(ctx);
   if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt); !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   std::string word = request.status == "0"   ? "启用"
                      : request.status == "1" ? "停用"
                                              : "未知状态(" + request.status + ")";
@@ -274,23 +272,23 @@ void UserController::AuthRole(http::Context& ctx) {
 
 void UserController::AddAuthRole(http::Context& ctx) {
   dto::AddUserAuthRoleRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
   auto role_ids = utils::StringToIntSlice(request.role_ids, ",");
-  if (!role_ids.ok()) return Fail(ctx, role_ids.error());
+  if (!role_ids.ok()) return Fail(ctx, role_ids);
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
   if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
   if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
 
   const auto roles = service::RolesRequestedBy(security::GetAuthUserId(ctx), std::move(*role_ids));
   if (auto changed = service::UserService(Db()).AddAuthRole(request.user_id, roles); !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   utils::WriteOperLog(ctx, "给用户[" + NamesOf(stored_user) + "]分配角色", utils::kBusinessGrant);
   Succeed(ctx);
 }
 
 void UserController::UserAvatar(http::Context& ctx) {
   auto avatar = StoreAvatarUpload(ctx);
-  if (!avatar.ok()) return Fail(ctx, avatar.error());
+  if (!avatar.ok()) return Fail(ctx, avatar);
   response::Response::NewSuccess().SetData("imgUrl", *avatar).Json(ctx);
 }
 
@@ -304,26 +302,25 @@ void UserController::DeleteUserAvatar(http::Context& ctx) {
   }
   if (RefusedForSuperUser(ctx, request.user_id)) return Fail(ctx, kSuperUserRefusal);
   if (auto cleared = service::UserService(Db()).CleanUserAvatar(request.user_id); !cleared.ok())
-    return Fail(ctx, cleared.error());
+    return Fail(ctx, cleared);
   Succeed(ctx);
 }
 
 void UserController::ResetPwd(http::Context& ctx) {
   dto::UpdateUserRequest request;
   dto::UserDetailResponse stored_user;
-  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok())
-    return Fail(ctx, read.error());
+  if (auto read = ReadUserChange(ctx, request, stored_user); !read.ok()) return Fail(ctx, read);
   if (auto changed =
           StorePassword(request.user_id, request.password, security::GetAuthUserName(ctx));
       !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   utils::WriteOperLog(ctx, "重置用户[" + NamesOf(stored_user) + "]的密码", utils::kBusinessUpdate);
   Succeed(ctx);
 }
 
 void UserController::EditUserPwdById(http::Context& ctx) {
   dto::EditUserPwdRequest request;
-  if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound);
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
   if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
   if (!password::ComparePassword(stored_user.password, request.old_password))
@@ -331,7 +328,7 @@ void UserController::EditUserPwdById(http::Context& ctx) {
   if (auto changed =
           StorePassword(request.user_id, request.new_password, security::GetAuthUserName(ctx));
       !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   utils::WriteOperLog(ctx, "修改用户[" + NamesOf(stored_user) + "]的密码", utils::kBusinessUpdate);
   Succeed(ctx);
 }
@@ -342,10 +339,10 @@ void UserController::ResetPwdBatchByIds(http::Context& ctx) {
   for (int64_t id : request.ids)
     if (RefusedForSuperUser(ctx, id)) return Fail(ctx, kSuperUserRefusal);
   auto hash = password::HashPassword(request.password);
-  if (!hash.ok()) return Fail(ctx, hash.error());
+  if (!hash.ok()) return Fail(ctx, hash);
   auto names =
       service::UserService(Db()).BatchResetPwd(request.ids, *hash, security::GetAuthUserName(ctx));
-  if (!names.ok()) return Fail(ctx, names.error());
+  if (!names.ok()) return Fail(ctx, names);
   utils::WriteOperLog(ctx, "批量重置用户账号[" + Join(*names, ", ") + "]的密码",
                       utils::kBusinessUpdate);
   Succeed(ctx);
@@ -359,7 +356,7 @@ void UserController::GetProfile(http::Context& ctx) {
 
 void UserController::UserProfileUpdateAvatar(http::Context& ctx) {
   auto avatar = StoreAvatarUpload(ctx);
-  if (!avatar.ok()) return Fail(ctx, avatar.error());
+  if (!avatar.ok()) return Fail(ctx, avatar);
   auto me = security::GetAuthUser(ctx);
   dto::SaveUser save;
   save.user_id = me ? me->user_id : 0;
@@ -368,7 +365,7 @@ void UserController::UserProfileUpdateAvatar(http::Context& ctx) {
   std::string stored_avatar;
   if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt, &stored_avatar);
       !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   response::Response::NewSuccess().SetData("imgUrl", stored_avatar).Json(ctx);
 }
 
@@ -382,18 +379,18 @@ void UserController::UpdateProfile(http::Context& ctx) {
   save.phonenumber = request.phonenumber;
   save.sex = request.sex;
   if (auto changed = service::UserService(Db()).UpdateUser(save, std::nullopt); !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   Succeed(ctx);
 }
 
 void UserController::UserProfileUpdatePwd(http::Context& ctx) {
   dto::UserProfileUpdatePwdRequest request;
-  if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound);
   dto::UserDetailResponse me = service::GetUserByUserId(Db(), security::GetAuthUserId(ctx));
   if (!password::ComparePassword(me.password, request.old_password))
     return Fail(ctx, kOldPasswordWrong);
   if (auto changed = StorePassword(me.user_id, request.new_password, std::nullopt); !changed.ok())
-    return Fail(ctx, changed.error());
+    return Fail(ctx, changed);
   Succeed(ctx);
 }
 
@@ -403,7 +400,7 @@ void UserController::ImportData(http::Context& ctx) {
   service::UserService users(Db());
   auto count =
       service::ImportUsersFromWorkbook(users, Db(), stored->path(), security::GetAuthUserName(ctx));
-  if (!count.ok()) return Fail(ctx, count.error());
+  if (!count.ok()) return Fail(ctx, count);
   const std::string n = std::to_string(*count);
   utils::WriteOperLog(ctx, "批量导入用户资料[共" + n + "条数据]", utils::kBusinessImport);
   response::Response::NewSuccess().SetMsg("导入成功，共 " + n + " 条数据").Json(ctx);
@@ -411,7 +408,7 @@ void UserController::ImportData(http::Context& ctx) {
 
 void UserController::Export(http::Context& ctx) {
   dto::UserListRequest request;
-  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound.error());
+  if (auto bound = BindFormFields(ctx, request); !bound.ok()) return Fail(ctx, bound);
 
   excel::ExportOptions options = excel::StandardExportOptions();
   std::vector<dto::UserExportResponse> rows;
@@ -440,8 +437,7 @@ void UserController::Export(http::Context& ctx) {
       .SetFileName("user_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
       .SetData(rows)
       .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
 }
 
 }  // namespace controller

@@ -4,7 +4,7 @@
 // since the client shows the message as markup.
 //
 //   auto names = service::ReadFlatListImport(stored->path(), "合同状态", taken);
-//   if (!names.ok()) return Fail(ctx, names.error());   // the whole answer message
+//   if (!names.ok()) return Fail(ctx, names);   // the whole answer message
 
 #include <functional>
 #include <string>

@@ -10,7 +10,7 @@ namespace service {
 // The record read, or the empty record (id 0) when no row matched; other errors stay errors.
 template <class R>
 common::Result<R> OrEmpty(common::Result<R> read) {
-  if (!read.ok() && read.error() == dal::kRecordNotFound) return R{};
+  if (!read.ok() && read.kind() == common::ErrorKind::kNotFound) return R{};
   return read;
 }
 

@@ -198,7 +198,7 @@ DatabaseBackupService::GetBackupFiles() {
 
 common::Result<model::BaseSet> DatabaseBackupService::GetBaseSetParameters() {
   auto row = model::GetBaseSet(*DB);
-  if (!row.ok() && row.error() == dal::kRecordNotFound) return model::BaseSet{};
+  if (!row.ok() && row.kind() == common::ErrorKind::kNotFound) return model::BaseSet{};
   return row;
 }
 

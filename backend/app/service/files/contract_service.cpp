@@ -63,7 +63,7 @@ std::string Contains(const std::string& value) { return "%" + value + "%"; }
 common::Result<model::Contract> FirstOrZero(const dal::Query<model::Contract>& query) {
   auto found = query.First();
   if (found.ok()) return std::move(*found);
-  if (found.error() == dal::kRecordNotFound) return model::Contract{};
+  if (found.kind() == common::ErrorKind::kNotFound) return model::Contract{};
   return std::move(found).TakeError();
 }
 
@@ -184,8 +184,6 @@ void ApplyFilters(const Request& request, dal::Query<model::Contract>& query) {
 }
 
 }  // namespace
-
-bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
 
 common::Result<ContractFieldChange> ResolveContractFieldChange(const std::string& field,
                                                                const std::string& value) {

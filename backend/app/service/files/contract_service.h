@@ -25,9 +25,6 @@ namespace service {
 
 inline constexpr std::string_view kContractMissing = "合同不存在";
 
-// Whether a database error is the refusal of a second row with the same unique key.
-bool IsDuplicateKeyError(std::string_view error);
-
 // One field change of the batch update: the column, its checked value and the text that the
 // operation-log title ends with.
 struct ContractFieldChange {

@@ -30,20 +30,21 @@ class LinkedRecordService {
   explicit LinkedRecordService(dal::Executor& db) : db_(db) {}
 
   // One contract's records (every record when htbh is empty) in id order: the total and, with
-  // paging, the page. Read errors give what was read: nothing, total 0.
-  ListPage<Record> GetList(const dto::PageRequest& page, const std::string& htbh, bool paging);
+  // paging, the page. Each read below gives the database's error when it fails.
+  common::Result<ListPage<Record>> GetList(const dto::PageRequest& page, const std::string& htbh,
+                                           bool paging);
   // The suggested number, when the settings switch numbering on for the kind or `isadd` reads
   // as true; otherwise, and when the day's latest number does not end in four digits, "".
   std::string GetNumberAutoSet(std::string_view isadd);
   // The record, or the empty record (id 0) when there is none.
-  Record GetById(int64_t id);
+  common::Result<Record> GetById(int64_t id);
   // The records with these ids, in id order, whatever their contract.
-  std::vector<Record> GetListByIds(const std::vector<int64_t>& ids);
+  common::Result<std::vector<Record>> GetListByIds(const std::vector<int64_t>& ids);
   // The contract's records in id order; none for an empty number.
-  std::vector<Record> GetListByHtbh(const std::string& htbh);
+  common::Result<std::vector<Record>> GetListByHtbh(const std::string& htbh);
   // The first record holding this number under another id (exclude_id 0: any id), or the empty
   // record.
-  Record GetByNumber(const std::string& number, int64_t exclude_id);
+  common::Result<Record> GetByNumber(const std::string& number, int64_t exclude_id);
 
   // Create and Update first lock the contract that the record's htbh names, when there is one,
   // as the contract's own writes do before they change its records (its number change moves
@@ -67,7 +68,7 @@ class LinkedRecordService {
                                  std::string_view duplicate_message);
   // The write's own error, or the kind's duplicate answer when the number's unique key refused
   // it (a concurrent request stored the number after our test).
-  common::Error WriteError(const Record& save, std::string error,
+  common::Error WriteError(const Record& save, common::Error error,
                            std::string_view duplicate_message) const;
 
   dal::Executor& db_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/system/base_set.h"
+#include "app/service/baseset/lookup_support.h"
 #include "app/service/common/id_list_sql.h"
 #include "app/service/files/contract_lock.h"
 #include "app/service/files/linked_record_service.h"
@@ -44,18 +45,15 @@ std::vector<std::string> UpdatedColumns() {
   return columns;
 }
 
-inline bool IsDuplicateKeyError(std::string_view error) { return error.starts_with("Error 1062 "); }
-
 }  // namespace linked_detail
 
 template <class Kind>
-ListPage<typename Kind::Record> LinkedRecordService<Kind>::GetList(const dto::PageRequest& page,
-                                                                   const std::string& htbh,
-                                                                   bool paging) {
+common::Result<ListPage<typename Kind::Record>> LinkedRecordService<Kind>::GetList(
+    const dto::PageRequest& page, const std::string& htbh, bool paging) {
   dal::Query<Record> query(db_);
   if (!htbh.empty()) query.Where("htbh = ?", dal::MakeArgs(htbh));
   query.Order("id");
-  return RunAdminList<Record>(query, paging, page, "", "id");
+  return RunAdminListChecked<Record>(query, paging, page, "", "id");
 }
 
 template <class Kind>
@@ -72,13 +70,12 @@ std::string LinkedRecordService<Kind>::GetNumberAutoSet(std::string_view isadd) 
 }
 
 template <class Kind>
-typename Kind::Record LinkedRecordService<Kind>::GetById(int64_t id) {
-  auto row = dal::FindByKey<Record>(db_, id);
-  return row.ok() ? std::move(*row) : Record{};
+common::Result<typename Kind::Record> LinkedRecordService<Kind>::GetById(int64_t id) {
+  return OrEmpty(dal::FindByKey<Record>(db_, id));
 }
 
 template <class Kind>
-std::vector<typename Kind::Record> LinkedRecordService<Kind>::GetListByIds(
+common::Result<std::vector<typename Kind::Record>> LinkedRecordService<Kind>::GetListByIds(
     const std::vector<int64_t>& ids) {
   std::vector<int64_t> sorted = DistinctIds(ids);
   std::sort(sorted.begin(), sorted.end());
@@ -86,30 +83,28 @@ std::vector<typename Kind::Record> LinkedRecordService<Kind>::GetListByIds(
   for (auto chunk : IdChunks(sorted)) {
     dal::Args args;
     AppendIds(chunk, args);
-    auto rows = dal::Query<Record>(db_).WhereIn("id", std::move(args)).Order("id").Find();
-    if (!rows.ok()) return out;
-    out.insert(out.end(), std::make_move_iterator(rows->begin()),
-               std::make_move_iterator(rows->end()));
+    ASSIGN_OR_RETURN(std::vector<Record> rows,
+                     dal::Query<Record>(db_).WhereIn("id", std::move(args)).Order("id").Find());
+    out.insert(out.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
   }
   return out;
 }
 
 template <class Kind>
-std::vector<typename Kind::Record> LinkedRecordService<Kind>::GetListByHtbh(
+common::Result<std::vector<typename Kind::Record>> LinkedRecordService<Kind>::GetListByHtbh(
     const std::string& htbh) {
-  if (htbh.empty()) return {};
-  auto rows = dal::Query<Record>(db_).Where("htbh = ?", dal::MakeArgs(htbh)).Order("id").Find();
-  return rows.ok() ? std::move(*rows) : std::vector<Record>{};
+  if (htbh.empty()) return std::vector<Record>{};
+  return dal::Query<Record>(db_).Where("htbh = ?", dal::MakeArgs(htbh)).Order("id").Find();
 }
 
 template <class Kind>
-typename Kind::Record LinkedRecordService<Kind>::GetByNumber(const std::string& number,
-                                                             int64_t exclude_id) {
+common::Result<typename Kind::Record> LinkedRecordService<Kind>::GetByNumber(
+    const std::string& number, int64_t exclude_id) {
   dal::Query<Record> query(db_);
   query.Where(linked_detail::NumberColumn<Kind>() + " = ?", dal::MakeArgs(number));
   if (exclude_id > 0) query.Where("id <> ?", dal::MakeArgs(exclude_id));
-  auto row = query.First();
-  return row.ok() ? std::move(*row) : Record{};
+  return OrEmpty(query.First());
 }
 
 template <class Kind>
@@ -117,20 +112,20 @@ common::Status LinkedRecordService<Kind>::CheckNumberFree(const Record& save, in
                                                           std::string_view duplicate_message) {
   if constexpr (kHasNumber) {
     const std::string& number = save.*(Kind::kNumber);
-    if (GetByNumber(number, exclude_id).id != 0)
-      return common::MakeError(FillPattern(duplicate_message, number));
+    ASSIGN_OR_RETURN(Record holder, GetByNumber(number, exclude_id));
+    if (holder.id != 0) return common::MakeError(FillPattern(duplicate_message, number));
   }
   return common::Ok();
 }
 
 template <class Kind>
-common::Error LinkedRecordService<Kind>::WriteError(const Record& save, std::string error,
+common::Error LinkedRecordService<Kind>::WriteError(const Record& save, common::Error error,
                                                     std::string_view duplicate_message) const {
   if constexpr (kHasNumber) {
-    if (linked_detail::IsDuplicateKeyError(error))
+    if (error.kind == common::ErrorKind::kDuplicateKey)
       return common::MakeError(FillPattern(duplicate_message, save.*(Kind::kNumber)));
   }
-  return common::MakeError(std::move(error));
+  return error;
 }
 
 template <class Kind>
@@ -153,7 +148,7 @@ common::Result<int64_t> LinkedRecordService<Kind>::Create(Record save) {
   save.xgrq = datetime::Date();
   auto inserted = dal::Insert(db_, save);
   if (!inserted.ok()) {
-    return WriteError(save, std::move(inserted).TakeError().message, Kind::kInfo.create_duplicate);
+    return WriteError(save, std::move(inserted).TakeError(), Kind::kInfo.create_duplicate);
   }
   RETURN_IF_ERROR(Kind::AfterWrite(db_, save, *contract));
   return save.id;
@@ -180,7 +175,7 @@ common::Status LinkedRecordService<Kind>::Update(const Record& request) {
   if (!columns.ok()) return std::move(columns).TakeError();
   auto updated = dal::UpdateColumns<Record>(db_, *columns, "id = ?", dal::MakeArgs(save.id));
   if (!updated.ok()) {
-    return WriteError(save, std::move(updated).TakeError().message, Kind::kInfo.update_duplicate);
+    return WriteError(save, std::move(updated).TakeError(), Kind::kInfo.update_duplicate);
   }
   return Kind::AfterWrite(db_, save, *contract);
 }

@@ -161,7 +161,7 @@ common::Result<int64_t> ImportPartnersFromWorkbook(PartnerManagementService& par
   if (check.partners.empty()) return common::MakeError("没有有效数据需要导入！");
 
   auto stored = partners.BatchCreatePartner(check.partners);
-  if (!stored.ok() && IsDuplicateKeyError(stored.error())) {
+  if (!stored.ok() && stored.kind() == common::ErrorKind::kDuplicateKey) {
     // Another writer stored one of the numbers after the check; checked again, the rows name it.
     PartnerImportCheck again = CheckPartnerImportRows(*rows, columns, number_stored);
     if (!again.errors.empty()) return common::MakeError(ImportFailureMessage(again.errors));

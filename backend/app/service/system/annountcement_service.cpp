@@ -159,19 +159,17 @@ common::Status AnnountcementService::ReleaseAnnountcement(const std::vector<int6
   }
 
   for (int64_t id : ids) {
-    auto row = dal::SelectOne<model::SysAnnountcement>(db_, kLockAnnountcement, dal::MakeArgs(id));
-    if (!row.ok()) return std::move(row).TakeError();
-    if (row->send_status != model::kSendStatusUnreleased) continue;
+    ASSIGN_OR_RETURN(model::SysAnnountcement row, dal::SelectOne<model::SysAnnountcement>(
+                                                      db_, kLockAnnountcement, dal::MakeArgs(id)));
+    if (row.send_status != model::kSendStatusUnreleased) continue;
 
     datetime::Datetime now = datetime::Datetime::Now();
-    auto updated =
+    RETURN_IF_ERROR(
         db_.Exec(kReleaseAnnountcement,
-                 dal::MakeArgs(std::string(model::kSendStatusReleased), now, sender, id));
-    if (!updated.ok()) return std::move(updated).TakeError();
+                 dal::MakeArgs(std::string(model::kSendStatusReleased), now, sender, id)));
 
-    auto recipients = Recipients(row->msg_type, row->user_ids);
-    if (!recipients.ok()) return std::move(recipients).TakeError();
-    RETURN_IF_ERROR(DeliverInboxRows(id, *recipients, sender, now));
+    ASSIGN_OR_RETURN(auto recipients, Recipients(row.msg_type, row.user_ids));
+    RETURN_IF_ERROR(DeliverInboxRows(id, recipients, sender, now));
   }
   return common::Ok();
 }

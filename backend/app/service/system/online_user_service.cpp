@@ -55,13 +55,10 @@ ListPage<dto::OnlineUserListResponse> OnlineUserService::GetOnlineUserList(
 
 common::Result<std::string> OnlineUserService::ForceLogout(const std::string& token_id) {
   const std::string key = types::UserTokenKey() + token_id;
-  auto text = redis_.Get(key);
-  if (!text.ok()) return std::move(text).TakeError();
-  auto record = token::UnmarshalBinary(*text);
-  if (!record.ok()) return std::move(record).TakeError();
-  auto deleted = redis_.Del({key});
-  if (!deleted.ok()) return std::move(deleted).TakeError();
-  return record->user_name;
+  ASSIGN_OR_RETURN(std::string text, redis_.Get(key));
+  ASSIGN_OR_RETURN(dto::UserTokenResponse record, token::UnmarshalBinary(text));
+  RETURN_IF_ERROR(redis_.Del({key}));
+  return record.user_name;
 }
 
 common::Result<std::vector<std::string>> OnlineUserService::BatchForceLogout(

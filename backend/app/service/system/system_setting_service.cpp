@@ -81,7 +81,7 @@ common::Result<dto::SettingInfoResponse> SystemSettingService::GetInfo() {
   auto row = model::GetBaseSet(db_);
   if (row.ok()) {
     static_cast<model::BaseSet&>(info) = std::move(*row);
-  } else if (row.error() == dal::kRecordNotFound) {
+  } else if (row.kind() == common::ErrorKind::kNotFound) {
     static_cast<model::BaseSet&>(info) = model::DefaultBaseSet();
   } else {
     return std::move(row).TakeError();
@@ -93,7 +93,7 @@ common::Result<dto::SettingInfoResponse> SystemSettingService::GetInfo() {
 
 common::Status SystemSettingService::Save(const dto::SaveRequest& request) {
   auto row = model::GetBaseSet(db_);
-  if (!row.ok() && row.error() != dal::kRecordNotFound) return std::move(row).TakeError();
+  if (!row.ok() && row.kind() != common::ErrorKind::kNotFound) return std::move(row).TakeError();
   if (!row.ok()) {
     model::BaseSet fresh;
     CopyPageValues(request, fresh);

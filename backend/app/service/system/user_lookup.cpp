@@ -2,6 +2,7 @@
 
 #include "app/model/system/sys_role_menu.h"
 #include "app/model/system/sys_user_role.h"
+#include "app/service/baseset/lookup_support.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
@@ -44,18 +45,27 @@ BOOST_DESCRIBE_STRUCT(MenuIdRow, (), (menu_id))
 
 }  // namespace
 
+common::Result<dto::UserDetailResponse> ReadUserByUserId(dal::Executor& db, int64_t user_id) {
+  ASSIGN_OR_RETURN(dto::UserDetailResponse user, OrEmpty(dal::SelectOne<dto::UserDetailResponse>(
+                                                     db, kUserById, dal::MakeArgs(user_id))));
+  user.admin = false;
+  return user;
+}
+
 dto::UserDetailResponse GetUserByUserId(dal::Executor& db, int64_t user_id) {
-  auto user = dal::SelectOne<dto::UserDetailResponse>(db, kUserById, dal::MakeArgs(user_id));
-  if (!user.ok()) return {};
-  user->admin = false;
-  return std::move(*user);
+  auto user = ReadUserByUserId(db, user_id);
+  return user.ok() ? std::move(*user) : dto::UserDetailResponse{};
+}
+
+common::Result<dto::UserTokenResponse> ReadUserByUsername(dal::Executor& db,
+                                                          std::string_view user_name) {
+  return OrEmpty(dal::SelectOne<dto::UserTokenResponse>(db, kUserByName,
+                                                        dal::MakeArgs(std::string(user_name))));
 }
 
 dto::UserTokenResponse GetUserByUsername(dal::Executor& db, std::string_view user_name) {
-  auto user = dal::SelectOne<dto::UserTokenResponse>(db, kUserByName,
-                                                     dal::MakeArgs(std::string(user_name)));
-  if (!user.ok()) return {};
-  return std::move(*user);
+  auto user = ReadUserByUsername(db, user_name);
+  return user.ok() ? std::move(*user) : dto::UserTokenResponse{};
 }
 
 std::vector<int64_t> GetRoleIdsByUserId(dal::Executor& db, int64_t user_id) {
@@ -100,14 +110,15 @@ void RemoveMenuPermission(dal::Executor& db, int64_t user_id, int64_t menu_id) {
       db, "role_id IN (" + dal::Placeholders(role_ids.size()) + ") AND menu_id = ?", args);
 }
 
-bool UserHasPerms(int64_t user_id, const std::vector<std::string>& perms) {
+common::Result<bool> UserHasPerms(int64_t user_id, const std::vector<std::string>& perms) {
+  if (perms.empty()) return false;
   dal::Gorm* db = dal::GormDb();
-  if (db == nullptr || perms.empty()) return false;
+  if (db == nullptr) return dal::DatabaseClosed();
   dal::Args args{user_id};
   for (const auto& perm : perms) args.emplace_back(perm);
   std::string sql = std::string(kPermCountHead) + dal::Placeholders(perms.size()) + ")";
-  auto count = dal::SelectInt(*db, sql, args);
-  return count.ok() && *count > 0;
+  ASSIGN_OR_RETURN(int64_t count, dal::SelectInt(*db, sql, args));
+  return count > 0;
 }
 
 }  // namespace service

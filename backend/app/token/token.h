@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/dto/system/user_token_response.h"
-#include "common/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace token {
 

@@ -19,9 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace decimal {
 

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "common/excel/cell_value.h"
-#include "common/result.h"
 #include "common/utils/export_value.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace http {
 class Context;

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "common/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace http {
 

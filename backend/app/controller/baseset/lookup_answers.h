@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/controller/answers.h"
-#include "common/result.h"
 #include "app/utils/oper_log_utils.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace controller {
 

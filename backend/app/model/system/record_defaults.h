@@ -11,9 +11,9 @@
 
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/dal/crud.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace model {
 

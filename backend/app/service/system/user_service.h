@@ -22,8 +22,8 @@
 #include "app/dto/system/user_list_response.h"
 #include "app/dto/system/user_save.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -49,11 +49,7 @@ class Decimal {
   double ToDouble() const;
 
   bool IsZero() const { return coefficient_ == 0; }
-  bool IsNegative() const { return coefficient_ < 0; }
   int Sign() const { return coefficient_ < 0 ? -1 : (coefficient_ > 0 ? 1 : 0); }
-  // Digits after the decimal point of the canonical form.
-  int Scale() const { return scale_; }
-  __int128 Coefficient() const { return coefficient_; }
 
   Decimal operator-() const;
   friend Decimal operator+(const Decimal& a, const Decimal& b);

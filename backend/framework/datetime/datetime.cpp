@@ -414,13 +414,6 @@ Instant ToLocal(const Instant& t) {
   return out;
 }
 
-Instant ToUtc(const Instant& t) {
-  Instant out = t;
-  out.offset = 0;
-  out.local = false;
-  return out;
-}
-
 CivilTime Civil(const Instant& t) {
   const int64_t wall = t.unix_seconds + t.offset;
   const int64_t days = FloorDiv(wall, kSecondsPerDay);

@@ -67,12 +67,4 @@ common::Result<dal::ExecResult> UpdateColumnsWithTime(dal::Executor& ex, dal::As
   return dal::UpdateColumns<T>(ex, columns, where, where_args);
 }
 
-// Every column but the key, for the row with the record's own key; update_time set to now.
-template <dal::TableRecord T>
-requires dal::HasPrimaryKey<T> common::Result<dal::ExecResult> UpdateRecordWithTime(
-    dal::Executor& ex, T& rec) {
-  if constexpr (HasUpdateTime<T>) rec.update_time = datetime::Datetime::Now();
-  return dal::UpdateRecord(ex, rec);
-}
-
 }  // namespace model

@@ -10,7 +10,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config bzip2
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmariadb-dev libhiredis-dev libboost1.81-dev nlohmann-json3-dev
-  libyaml-cpp-dev libre2-dev libjwt-dev libcrypt-dev libcairo2-dev fonts-dejavu-core
+  libyaml-cpp-dev libjwt-dev libcrypt-dev libcairo2-dev fonts-dejavu-core
   libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev unicode-data libmimalloc-dev
   mariadb-server mariadb-client redis-server
 )

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/text/go_quote.h"
+#include "framework/text/split.h"
 
 namespace utils {
 namespace {
@@ -167,16 +168,7 @@ common::Result<std::vector<int64_t>> StringToIntSlice(std::string_view text,
       items.push_back(text.substr(start, pos - start));
     }
   } else {
-    size_t start = 0;
-    while (true) {
-      const size_t at = text.find(separator, start);
-      if (at == std::string_view::npos) {
-        items.push_back(text.substr(start));
-        break;
-      }
-      items.push_back(text.substr(start, at - start));
-      start = at + separator.size();
-    }
+    items = text::Split(text, separator);
   }
   out.reserve(items.size());
   for (std::string_view item : items) {

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmariadb-dev libhiredis-dev libboost1.81-dev nlohmann-json3-dev
   libyaml-cpp-dev libjwt-dev libcrypt-dev libcairo2-dev fonts-dejavu-core
-  libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev unicode-data libmimalloc-dev
+  libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev libssl-dev unicode-data libmimalloc-dev
   mariadb-server mariadb-client redis-server
 )
 

@@ -37,7 +37,7 @@ bool NeedsRenewal(const datetime::Datetime& expire_time, const datetime::Datetim
 
 http::Handler AuthMiddleware() {
   return [](http::Context& ctx) {
-    auto record = token::GetAuhtUser(ctx);
+    auto record = token::GetAuthUser(ctx);
     if (!record.ok()) return Refuse(ctx, response::kCodeUnauthorized, "未登录");
     if (NeedsRenewal(record->expire_time, datetime::Datetime::Now()))
       token::RefreshToken(ctx, *record);

@@ -88,7 +88,7 @@ void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) 
   (void)WriteRecord(*key, user);
 }
 
-common::Result<dto::UserTokenResponse> GetAuhtUser(const http::Context& ctx) {
+common::Result<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx) {
   auto key = GetUserTokenKey(ctx);
   if (!key.ok()) return std::move(key).TakeError();
   dal::RedisClient* redis = dal::RedisDb();

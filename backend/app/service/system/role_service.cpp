@@ -5,6 +5,7 @@
 #include "app/model/system/sys_role.h"
 #include "app/model/system/sys_role_menu.h"
 #include "app/model/system/sys_user_role.h"
+#include "app/service/system/status_text.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/query.h"
 #include "framework/datetime/datetime.h"
@@ -189,18 +190,12 @@ ListPage<dto::UserListResponse> GetUserListByRoleId(dal::Gorm& db, const dto::Pa
   return out;
 }
 
-std::string RoleStatusText(std::string_view status) {
-  if (status == "0") return "正常";
-  if (status == "1") return "停用";
-  return "未知";
-}
-
 dto::RoleExportResponse ToRoleExportRow(const dto::RoleListResponse& row) {
   return dto::RoleExportResponse{
       .role_id = row.role_id,
       .role_name = row.role_name,
       .role_sort = row.role_sort,
-      .status = RoleStatusText(row.status),
+      .status = std::string(StatusText(row.status)),
       .remark = row.remark,
       .create_time = row.create_time.FormatDatetime(),
   };

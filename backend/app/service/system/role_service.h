@@ -66,8 +66,6 @@ ListPage<dto::UserListResponse> GetUserListByRoleId(dal::Gorm& db, const dto::Pa
                                                     int64_t role_id, std::string_view user_name,
                                                     std::string_view phonenumber, bool allocated);
 
-// "正常", "停用" or "未知".
-std::string RoleStatusText(std::string_view status);
 dto::RoleExportResponse ToRoleExportRow(const dto::RoleListResponse& row);
 
 }  // namespace service

@@ -113,7 +113,6 @@ class UserService {
 
 // The display texts of the workbook columns.
 std::string SexText(std::string_view code);
-std::string UserStatusText(std::string_view code);
 dto::UserExportResponse ToUserExportRow(const dto::UserListResponse& row);
 
 }  // namespace service

@@ -2,6 +2,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
+#include "app/controller/workbook_answer.h"
 
 #include <algorithm>
 #include <string>
@@ -195,13 +196,7 @@ void RoleController::Export(http::Context& ctx) {
   rows.reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(service::ToRoleExportRow(row));
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(excel::StandardExportOptions())
-      .SetFileName("role_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  SendRecordWorkbook(ctx, "role", rows);
 }
 
 void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {

@@ -2,6 +2,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
+#include "app/controller/workbook_answer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -435,13 +436,7 @@ void UserController::Export(http::Context& ctx) {
     for (const auto& row : page.rows) rows.push_back(service::ToUserExportRow(row));
   }
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(std::move(options))
-      .SetFileName("user_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok())
-    return Fail(ctx, written.error());
+  SendRecordWorkbook(ctx, "user", rows, std::move(options));
 }
 
 }  // namespace controller

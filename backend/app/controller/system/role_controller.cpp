@@ -70,11 +70,7 @@ common::Result<int64_t> QuotedInteger(const std::string& text) {
 // The role's own fields as the creation and the update write them.
 dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
   dto::SaveRole save;
-  save.role_name = request.role_name;
-  save.role_sort = request.role_sort;
-  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
-  save.status = request.status;
-  save.remark = request.remark;
+  static_cast<model::RoleFields&>(save) = request;
   return save;
 }
 
@@ -177,6 +173,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
                          "】，否则该操作员将失去全部菜单权限！");
   }
   dto::SaveRole save;
+  save.status_only = true;
   save.role_id = role.role_id;
   save.status = request.status;
   save.update_by = security::GetAuthUserName(ctx);

@@ -15,6 +15,7 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
+#include "framework/record/record.h"
 
 namespace service {
 namespace {
@@ -47,6 +48,9 @@ class LogininforWriter {
   static constexpr std::chrono::seconds kFinishTime{10};
 
   LogininforWriter() {
+    // The row's field list, a function-local static the inserts read, is built before Close is
+    // registered, so that it is destroyed only after Close has stopped the workers.
+    (void)record::Fields<model::SysLogininfor>();
     for (size_t i = 0; i < kWorkers; ++i) std::thread([this] { Run(); }).detach();
     // Registered after the database handle exists, so it runs before that handle is destroyed.
     std::atexit([] { Get().Close(); });

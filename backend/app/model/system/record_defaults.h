@@ -4,7 +4,8 @@
 // update_time to now; every update made through a record type, a column map included, sets
 // update_time to now.
 //
-//   model::SysUser user{.user_name = "zhang"};
+//   model::SysUser user;
+//   user.user_name = "zhang";
 //   auto inserted = model::InsertWithDefaults(db, user);   // sex "0", status "0", times now
 //   auto updated = model::UpdateColumnsWithTime<model::SysUser>(
 //       db, {{"login_ip", ip}}, "user_id = ?", dal::MakeArgs(id));

@@ -17,7 +17,7 @@ build_harness_driver() {
     $(pkg-config --cflags cpp-httplib libmariadb hiredis cairo) \
     "$source" -o "$output" \
     "$BUILD_DIR/tests/libtest_support.a" "$BUILD_DIR/backend/libbackend.a" \
-    $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp re2 libcurl \
+    $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp libcurl libcrypto \
       libzip pugixml) "$@" -lgtest -lcrypt -pthread
 }
 

@@ -10,8 +10,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config bzip2
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmariadb-dev libhiredis-dev libboost1.81-dev nlohmann-json3-dev
-  libyaml-cpp-dev libre2-dev libjwt-dev libcrypt-dev libcairo2-dev fonts-dejavu-core
-  libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev unicode-data libmimalloc-dev
+  libyaml-cpp-dev libjwt-dev libcrypt-dev libcairo2-dev fonts-dejavu-core
+  libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev libssl-dev unicode-data libmimalloc-dev
   mariadb-server mariadb-client redis-server
 )
 

@@ -24,7 +24,7 @@ g++ -std=c++20 -O2 -I"$ROOT_DIR/backend" -I"$ROOT_DIR/tests" \
   $(pkg-config --cflags cpp-httplib libmariadb hiredis cairo) \
   "$ROOT_DIR/bench/contracts/contract_list_bench.cpp" -o "$DRIVER" \
   "$BUILD_DIR/tests/libtest_support.a" "$BUILD_DIR/backend/libbackend.a" \
-  $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp re2 libcurl \
+  $(pkg-config --libs cpp-httplib libmariadb hiredis libjwt xlsxwriter cairo yaml-cpp libcurl libcrypto \
     libzip pugixml) -lgtest -lcrypt -pthread
 
 SERVERS_DIR="$(mktemp -d /tmp/zdht-bench-contracts.XXXXXX)"

@@ -13,13 +13,13 @@
 #include "app/router/admin_router.h"
 #include "app/token/jwt_codec.h"
 #include "app/token/token.h"
-#include "common/captcha/base64.h"
 #include "common/types/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
 #include "framework/datetime/datetime.h"
+#include "framework/text/base64.h"
 #include "support/api_test_support.h"
 
 namespace {
@@ -36,19 +36,10 @@ constexpr const char* kPassword = "gate-pass";
 constexpr const char* kSignedInRoute = "/getInfo";
 constexpr const char* kGatedRoute = "/system/logininfor/list?pageNum=1&pageSize=1";
 
-std::string Base64Url(const std::string& bytes) {
-  std::string text = captcha::Base64Encode(bytes);
-  while (!text.empty() && text.back() == '=') text.pop_back();
-  for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return text;
-}
-
 std::string TokenUuid(const std::string& token) {
   size_t first = token.find('.');
   std::string segment = token.substr(first + 1, token.find('.', first + 1) - first - 1);
-  for (char& c : segment) c = c == '-' ? '+' : c == '_' ? '/' : c;
-  while (segment.size() % 4 != 0) segment += '=';
-  return nlohmann::json::parse(*captcha::Base64Decode(segment)).value("uuid", "");
+  return nlohmann::json::parse(*text::Base64UrlDecode(segment)).value("uuid", "");
 }
 
 // Runs one gate step in-process on a request carrying the token; true when it let it pass.
@@ -89,7 +80,8 @@ TEST_F(Gates, MissingOrBadTokensAnswer401) {
   ASSERT_TRUE(foreign.ok());
   std::string payload = token.substr(token.find('.') + 1);
   payload = payload.substr(0, payload.find('.'));
-  std::string alg_none = Base64Url(R"({"alg":"none","typ":"JWT"})") + "." + payload + ".";
+  std::string alg_none =
+      text::Base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + payload + ".";
 
   struct Case {
     const char* name;

@@ -9,12 +9,12 @@
 
 #include "app/model/system/record_defaults.h"
 #include "app/model/system/sys_user.h"
-#include "common/captcha/base64.h"
 #include "common/types/redis_key.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/redis.h"
 #include "framework/datetime/datetime.h"
+#include "framework/text/base64.h"
 #include "support/api_test_support.h"
 
 namespace {
@@ -58,10 +58,7 @@ ApiAnswer Login(ApiClient& client, const std::string& user, const std::string& p
 std::string TokenUuid(const std::string& token) {
   size_t first = token.find('.');
   size_t second = token.find('.', first + 1);
-  std::string segment = token.substr(first + 1, second - first - 1);
-  for (char& c : segment) c = c == '-' ? '+' : c == '_' ? '/' : c;
-  while (segment.size() % 4 != 0) segment += '=';
-  auto payload = captcha::Base64Decode(segment);
+  auto payload = text::Base64UrlDecode(token.substr(first + 1, second - first - 1));
   if (!payload) return "";
   return nlohmann::json::parse(*payload).value("uuid", "");
 }
@@ -120,7 +117,7 @@ TEST_F(SignIn, CaptchaIsA120By50PngWithSeveralColours) {
   EXPECT_GT(*ttl, 0);
   EXPECT_LE(*ttl, 300);
 
-  auto png = captcha::Base64Decode(img);
+  auto png = text::Base64Decode(img);
   ASSERT_TRUE(png.has_value());
   PngReader reader{&*png};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPng, &reader);

@@ -219,6 +219,7 @@ int64_t CreateRole(const std::string& role_name, const std::vector<int64_t>& men
   ApiServer::Get();
   model::SysRole role;
   role.role_name = role_name;
+  role.menu_check_strictly = true;
   role.status = status;
   role.create_by = "test";
   auto inserted = model::InsertWithDefaults(*dal::GormDb(), role);

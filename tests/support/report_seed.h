@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace testing_support {
 

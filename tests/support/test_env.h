@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/result.h"
 #include "config/config.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace testing_support {
 

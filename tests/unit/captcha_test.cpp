@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "common/captcha/base64.h"
 #include "common/captcha/image.h"
 #include "common/captcha/random_text.h"
 
@@ -45,27 +44,6 @@ TEST(CaptchaRandom, TextsUseTheirAlphabetAndVary) {
   auto digits = captcha::RandomText(4, captcha::kDigits);
   ASSERT_TRUE(digits.has_value());
   for (char c : *digits) EXPECT_TRUE(c >= '0' && c <= '9');
-}
-
-TEST(Base64, RoundTripsAndRefusesBadText) {
-  struct Case {
-    std::string plain;
-    std::string encoded;
-  };
-  const Case cases[] = {
-      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\x00\x10", 3), "/wAQ"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.encoded);
-    EXPECT_EQ(captcha::Base64Encode(c.plain), c.encoded);
-    auto back = captcha::Base64Decode(c.encoded);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, c.plain);
-  }
-  for (const char* bad : {"Zg=", "Z===", "Zm=v", "Zm9*", "Zg==Zg=="}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(captcha::Base64Decode(bad).has_value());
-  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/dto/page_request.h"
+#include "app/service/list_support.h"
 #include "common/utils/client_ip.h"
 #include "common/utils/export_value.h"
 #include "common/utils/string_utils.h"
 #include "framework/record/record.h"
+#include "framework/text/split.h"
 
 namespace {
 
@@ -43,6 +45,48 @@ TEST(ClientIp, ExtractIPFromAddrAndJoinHostPort) {
   EXPECT_EQ(utils::JoinHostPort("::1", 80), "[::1]:80");
   EXPECT_EQ(utils::JoinHostPort("10.0.0.1", 80), "10.0.0.1:80");
   EXPECT_EQ(utils::ExtractIPFromAddr(utils::JoinHostPort("fe80::2", 1)), "fe80::2");
+}
+
+TEST(Split, EverySeparatorSplitsAndEmptyPiecesStay) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    std::vector<std::string_view> want;
+  };
+  const Case cases[] = {
+      {"", ",", {""}},
+      {"1", ",", {"1"}},
+      {"1,,2", ",", {"1", "", "2"}},
+      {",1,", ",", {"", "1", ""}},
+      {"a, b", ",", {"a", " b"}},
+      {"a--b-c", "--", {"a", "b-c"}},
+      {"a,b", "", {"a,b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " | " + c.separator);
+    EXPECT_EQ(text::Split(c.text, c.separator), c.want);
+  }
+}
+
+// Selections are trimmed, path id lists are not; a piece that is no integer is skipped.
+TEST(IdLists, KeepTheIntegerPiecesInOrder) {
+  struct Case {
+    const char* text;
+    std::vector<int64_t> trimmed;
+    std::vector<int64_t> untrimmed;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"3,1,3", {3, 1, 3}, {3, 1, 3}},
+      {" 5 ,6", {5, 6}, {6}},
+      {"1,,x,2,", {1, 2}, {1, 2}},
+      {"9223372036854775808,-9223372036854775808", {INT64_MIN}, {INT64_MIN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(service::ParseIds(c.text), c.trimmed);
+    EXPECT_EQ(service::ParseUntrimmedIds(c.text), c.untrimmed);
+  }
 }
 
 TEST(StringToIntSlice, ParsesEveryItemOrNamesTheFirstBadOne) {

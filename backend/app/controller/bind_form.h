@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace controller {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/controller/bind_form.h"
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace controller {
 

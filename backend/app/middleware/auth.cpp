@@ -48,7 +48,7 @@ bool NeedsRenewal(const datetime::Datetime& expire_time, const datetime::Datetim
 
 http::Handler AuthMiddleware() {
   return [](http::Context& ctx) {
-    auto record = token::GetAuhtUser(ctx);
+    auto record = token::GetAuthUser(ctx);
     if (!record.ok()) {
       if (record.kind() == common::ErrorKind::kUnavailable)
         return FailCheck(ctx, record.error_value());

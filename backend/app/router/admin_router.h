@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/http/engine.h"
+#include "platform/result.h"
 
 namespace router {
 

@@ -4,9 +4,7 @@ namespace router {
 
 namespace {
 
-// A leading element keeps the array valid while no family is listed yet.
 const RouteFamily kFamilies[] = {
-    {nullptr, nullptr, false},
 #define PUBLIC_ROUTE_FAMILY(family, function) {family, &function, true},
 #define ROUTE_FAMILY(family, function) {family, &function, false},
 #include "app/router/route_families.inc"
@@ -16,8 +14,6 @@ const RouteFamily kFamilies[] = {
 
 }  // namespace
 
-std::span<const RouteFamily> RouteFamilies() {
-  return std::span<const RouteFamily>(kFamilies).subspan(1);
-}
+std::span<const RouteFamily> RouteFamilies() { return kFamilies; }
 
 }  // namespace router

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/result.h"
 #include "framework/http/engine.h"
+#include "platform/result.h"
 
 namespace router {
 

@@ -18,7 +18,7 @@ void KeepAuthUser(http::Context& ctx, dto::UserTokenResponse record) {
 
 std::optional<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx) {
   if (const auto* kept = ctx.Get<dto::UserTokenResponse>(kAuthUserValue)) return *kept;
-  auto record = token::GetAuhtUser(ctx);
+  auto record = token::GetAuthUser(ctx);
   if (!record.ok()) return std::nullopt;
   return std::move(*record);
 }

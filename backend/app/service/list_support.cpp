@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/text/split.h"
+
 namespace service {
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -30,14 +32,9 @@ std::string ToColumnName(std::string_view field) {
 
 std::vector<int64_t> SplitIds(std::string_view text, bool trim) {
   std::vector<int64_t> ids;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(',', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = text.substr(start, end - start);
+  for (std::string_view piece : text::Split(text, ",")) {
     int64_t id = 0;
     if (record::ParseInteger(trim ? TrimBlanks(piece) : piece, id).ok()) ids.push_back(id);
-    start = end + 1;
   }
   return ids;
 }

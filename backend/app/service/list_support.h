@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/dto/page_request.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

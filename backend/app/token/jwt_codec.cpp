@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/text/base64.h"
+
 namespace token {
 namespace {
 
@@ -20,38 +22,9 @@ using JwtPtr = std::unique_ptr<jwt_t, JwtDeleter>;
 common::Error Malformed() { return common::MakeError(std::string(kTokenMalformed)); }
 common::Error Invalid() { return common::MakeError(std::string(kTokenInvalid)); }
 
-int Base64UrlValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
-
-// Unpadded base64url, as the compact form writes it.
-std::optional<std::string> DecodeSegment(std::string_view text) {
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v = Base64UrlValue(c);
-    if (v < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xff);
-    }
-  }
-  // Leftover bits must be zero, so that each token has exactly one spelling.
-  if ((bits & ((1u << count) - 1)) != 0) return std::nullopt;
-  return out;
-}
-
 std::optional<nlohmann::json> DecodeObject(std::string_view segment) {
-  auto bytes = DecodeSegment(segment);
+  // Unpadded base64url, as the compact form writes it.
+  auto bytes = text::Base64UrlDecode(segment);
   if (!bytes) return std::nullopt;
   auto parsed = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/token/token.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace token {
 

@@ -89,7 +89,7 @@ void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) 
   (void)WriteRecord(*key, user);
 }
 
-common::Result<dto::UserTokenResponse> GetAuhtUser(const http::Context& ctx) {
+common::Result<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx) {
   ASSIGN_OR_RETURN(std::string key, GetUserTokenKey(ctx));
   dal::RedisClient* redis = dal::RedisDb();
   if (redis == nullptr) return dal::RedisClosed();

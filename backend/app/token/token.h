@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/dto/system/user_token_response.h"
-#include "common/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace token {
 
@@ -42,8 +42,9 @@ common::Result<std::string> UserTokenKeyOf(std::string_view header);
 
 // Rewrites the request's sign-in record with a new expiry; failures are ignored.
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user);
-// The whole sign-in record of the request.
-common::Result<dto::UserTokenResponse> GetAuhtUser(const http::Context& ctx);
+// The whole sign-in record of the request, read from Redis (security::GetAuthUser takes the one
+// the sign-in check kept).
+common::Result<dto::UserTokenResponse> GetAuthUser(const http::Context& ctx);
 common::Status DeleteToken(const http::Context& ctx);
 
 // The record as stored: JSON keys userId, userName, nickName, status, ipaddr, os, browser,

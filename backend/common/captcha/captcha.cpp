@@ -1,7 +1,7 @@
 #include "common/captcha/captcha.h"
 
-#include "common/captcha/base64.h"
 #include "common/captcha/random_text.h"
+#include "framework/text/base64.h"
 
 namespace captcha {
 
@@ -12,7 +12,7 @@ Generated Captcha::Generate() const {
   auto png = DrawPng(*answer, options_);
   if (!png.ok()) return {};
   if (!store_.Set(*id, *answer).ok()) return {};
-  return Generated{std::move(*id), kPngDataUrlPrefix + Base64Encode(*png)};
+  return Generated{std::move(*id), kPngDataUrlPrefix + text::Base64Encode(*png)};
 }
 
 }  // namespace captcha

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace curl {
 

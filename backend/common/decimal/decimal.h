@@ -19,9 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace decimal {
 
@@ -48,7 +48,6 @@ class Decimal {
   double ToDouble() const;
 
   bool IsZero() const { return coefficient_ == 0; }
-  bool IsNegative() const { return coefficient_ < 0; }
   int Sign() const { return coefficient_ < 0 ? -1 : (coefficient_ > 0 ? 1 : 0); }
   // Digits after the decimal point of the canonical form.
   int Scale() const { return scale_; }

@@ -186,11 +186,6 @@ struct ExcelExporter::Writer {
 ExcelExporter::ExcelExporter() = default;
 ExcelExporter::~ExcelExporter() = default;
 
-ExcelExporter& ExcelExporter::SetSheetName(std::string name) {
-  sheet_name_ = std::move(name);
-  return *this;
-}
-
 ExcelExporter& ExcelExporter::SetFileName(std::string name) {
   file_name_ = std::move(name);
   return *this;
@@ -279,9 +274,8 @@ common::Status ExcelExporter::Begin() {
   workbook_options.use_zip64 = LXW_FALSE;
   writer->workbook = workbook_new_opt(writer->file.path().c_str(), &workbook_options);
   if (!writer->workbook) return common::MakeError("创建Excel文件失败");
-  bool named = !sheet_name_.empty() && sheet_name_ != "Sheet1";
-  writer->sheet = workbook_add_worksheet(writer->workbook, named ? sheet_name_.c_str() : nullptr);
-  if (!writer->sheet) return common::MakeError("工作表名称无效: " + sheet_name_);
+  writer->sheet = workbook_add_worksheet(writer->workbook, nullptr);  // "Sheet1"
+  if (!writer->sheet) return common::MakeError("创建Excel文件失败");
 
   auto header_format = [&](lxw_color_t font_color) {
     lxw_format* f = workbook_add_format(writer->workbook);

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "common/excel/cell_value.h"
-#include "common/result.h"
 #include "common/utils/export_value.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace http {
 class Context;
@@ -95,7 +95,6 @@ class ExcelExporter {
   ExcelExporter& operator=(const ExcelExporter&) = delete;
   ~ExcelExporter();
 
-  ExcelExporter& SetSheetName(std::string name);
   // The download name without ".xlsx", e.g. "user_1718000000000".
   ExcelExporter& SetFileName(std::string name);
   ExcelExporter& SetOptions(ExportOptions options);
@@ -116,7 +115,6 @@ class ExcelExporter {
   template <record::Described T>
   ExcelExporter& SetAutoHeadersFromStruct();
 
-  const std::string& sheet_name() const { return sheet_name_; }
   const std::string& file_name() const { return file_name_; }
   const std::vector<std::string>& headers() const { return headers_; }
   const std::vector<std::string>& field_names() const { return field_names_; }
@@ -165,7 +163,6 @@ class ExcelExporter {
   template <record::Described T>
   const std::vector<std::vector<size_t>>& FieldColumns();
 
-  std::string sheet_name_;
   std::string file_name_;
   std::vector<std::string> headers_;
   std::vector<std::string> field_names_;

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/excel/number_format.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace excel {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/curl/curl.h"
-#include "common/result.h"
 #include "config/config.h"
+#include "platform/result.h"
 
 namespace ip_address {
 

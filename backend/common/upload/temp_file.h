@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace upload {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/http/message.h"
+#include "platform/result.h"
 
 namespace upload {
 

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <limits>
 
+#include "framework/text/go_quote.h"
+#include "framework/text/split.h"
+
 namespace utils {
 namespace {
 
@@ -42,30 +45,15 @@ bool IsDecimalDigit(char32_t c) {
 
 }  // namespace
 
-std::string GoQuote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 // Base-10 signed 64-bit reading with the reasons of Go's strconv.ParseInt.
 common::Result<int64_t> ParseInt(std::string_view item) {
   auto syntax = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + GoQuote(item) + ": invalid syntax");
+    return common::MakeError("strconv.ParseInt: parsing " + text::GoQuote(item) +
+                             ": invalid syntax");
   };
   auto range = [&] {
-    return common::MakeError("strconv.ParseInt: parsing " + GoQuote(item) + ": value out of range");
+    return common::MakeError("strconv.ParseInt: parsing " + text::GoQuote(item) +
+                             ": value out of range");
   };
   std::string_view digits = item;
   bool negative = false;
@@ -180,16 +168,7 @@ common::Result<std::vector<int64_t>> StringToIntSlice(std::string_view text,
       items.push_back(text.substr(start, pos - start));
     }
   } else {
-    size_t start = 0;
-    while (true) {
-      const size_t at = text.find(separator, start);
-      if (at == std::string_view::npos) {
-        items.push_back(text.substr(start));
-        break;
-      }
-      items.push_back(text.substr(start, at - start));
-      start = at + separator.size();
-    }
+    items = text::Split(text, separator);
   }
   out.reserve(items.size());
   for (std::string_view item : items) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace utils {
 
@@ -21,10 +21,6 @@ common::Result<std::vector<int64_t>> StringToIntSlice(std::string_view text,
 // Reads one base-10 signed 64-bit integer, untrimmed; the error is Go's strconv.ParseInt text:
 // `strconv.ParseInt: parsing "x": invalid syntax`.
 common::Result<int64_t> ParseInt(std::string_view item);
-
-// Go's %q of a text: in double quotes, with '"' and '\\' escaped and control bytes as \xNN (the
-// quoting inside Go's parse errors, which the messages keep).
-std::string GoQuote(std::string_view s);
 
 // "&", "<", ">", '"' and "'" as character references, for texts shown as markup.
 std::string HtmlEscape(std::string_view text);

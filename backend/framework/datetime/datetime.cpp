@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "common/utils/string_utils.h"
+#include "framework/text/go_quote.h"
 
 namespace datetime {
 namespace {
@@ -232,12 +232,12 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
   std::optional<int32_t> offset;
 
   auto bad = [&](std::string_view rest, std::string_view element) {
-    return common::MakeError("parsing time " + utils::GoQuote(full_value) + " as " +
-                             utils::GoQuote(full_layout) + ": cannot parse " +
-                             utils::GoQuote(rest) + " as " + utils::GoQuote(element));
+    return common::MakeError("parsing time " + text::GoQuote(full_value) + " as " +
+                             text::GoQuote(full_layout) + ": cannot parse " + text::GoQuote(rest) +
+                             " as " + text::GoQuote(element));
   };
   auto out_of_range = [&](std::string_view what) {
-    return common::MakeError("parsing time " + utils::GoQuote(full_value) + ": " +
+    return common::MakeError("parsing time " + text::GoQuote(full_value) + ": " +
                              std::string(what) + " out of range");
   };
 
@@ -247,8 +247,8 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
     value.remove_prefix(chunk.prefix.size());
     if (chunk.element == Element::kNone) {
       if (!value.empty()) {
-        return common::MakeError("parsing time " + utils::GoQuote(full_value) +
-                                 ": extra text: " + utils::GoQuote(value));
+        return common::MakeError("parsing time " + text::GoQuote(full_value) +
+                                 ": extra text: " + text::GoQuote(value));
       }
       break;
     }
@@ -334,7 +334,7 @@ common::Result<Instant> ParseLayout(std::string_view layout, std::string_view va
   }
 
   if (day < 1 || day > DaysIn(month, year)) {
-    return common::MakeError("parsing time " + utils::GoQuote(full_value) + ": day out of range");
+    return common::MakeError("parsing time " + text::GoQuote(full_value) + ": day out of range");
   }
   const WallClock wall = Normalise(year, month, day, hour, minute, second, nanos);
   if (utc) return FromWallWithOffset(wall, 0);
@@ -411,13 +411,6 @@ Instant ToLocal(const Instant& t) {
   Instant out = t;
   out.offset = LocalOffsetAt(t.unix_seconds);
   out.local = true;
-  return out;
-}
-
-Instant ToUtc(const Instant& t) {
-  Instant out = t;
-  out.offset = 0;
-  out.local = false;
   return out;
 }
 

@@ -62,7 +62,6 @@ Instant UtcInstant(int64_t year, int64_t month, int64_t day, int64_t hour, int64
                    int64_t second, int64_t nanosecond);
 Instant UnixInstant(int64_t seconds, int64_t nanoseconds);
 Instant ToLocal(const Instant& t);
-Instant ToUtc(const Instant& t);
 CivilTime Civil(const Instant& t);
 Instant AddNanos(const Instant& t, int64_t nanoseconds);
 Instant AddDate(const Instant& t, int years, int months, int days);
@@ -124,13 +123,10 @@ class TimeValue {
   int Day() const { return Fields().day; }
   int Hour() const { return Fields().hour; }
   int Minute() const { return Fields().minute; }
-  int Second() const { return Fields().second; }
   int Nanosecond() const { return t_.nanos; }
   int Weekday() const { return Fields().weekday; }
-  int YearDay() const { return Fields().year_day; }
 
   Derived Local() const { return Derived(detail::ToLocal(t_)); }
-  Derived Utc() const { return Derived(detail::ToUtc(t_)); }
   Derived Add(std::chrono::nanoseconds d) const { return Derived(detail::AddNanos(t_, d.count())); }
   // Calendar arithmetic in the value's zone, normalised like FromLocal (Jan 31 + 1 month is
   // Mar 2 or 3).

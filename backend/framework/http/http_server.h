@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "common/result.h"
 #include "framework/http/context.h"
 #include "framework/http/message.h"
+#include "platform/result.h"
 
 namespace http {
 

@@ -21,13 +21,6 @@ std::string_view FailureMessage(const common::Error& error) {
 Response Response::NewSuccess() { return Response(kCodeSuccess, "成功"); }
 Response Response::NewError() { return Response(kCodeError, "失败"); }
 
-Response& Response::SetDataMap(const nlohmann::ordered_json& map) {
-  if (!map.is_object()) return *this;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    if (it.key() != "code" && it.key() != "msg") data_[it.key()] = record::DumpJsonText(it.value());
-  return *this;
-}
-
 std::string Response::Body() const {
   size_t size = msg_.size() + 32;
   for (const auto& [key, value] : data_) size += key.size() + value.size() + 4;
@@ -59,9 +52,9 @@ std::string Response::Body() const {
   return out;
 }
 
-void Response::Json(http::Context& ctx) const { ctx.Data(status_, std::string(kJsonType), Body()); }
-
-std::string DumpJson(const nlohmann::ordered_json& value) { return record::DumpJsonText(value); }
+void Response::Json(http::Context& ctx) const {
+  ctx.Data(kHttpStatus, std::string(kJsonType), Body());
+}
 
 void WriteJson(http::Context& ctx, const nlohmann::ordered_json& object) {
   std::map<std::string_view, const nlohmann::ordered_json*> keys;

@@ -37,10 +37,6 @@ class Response {
   // HTTP 200, code 500, "失败".
   static Response NewError();
 
-  Response& SetStatus(int status) {
-    status_ = status;
-    return *this;
-  }
   Response& SetCode(int code) {
     code_ = code;
     return *this;
@@ -62,10 +58,8 @@ class Response {
     data_["total"] = std::to_string(total);
     return *this;
   }
-  // Copies every entry of an object but "code" and "msg".
-  Response& SetDataMap(const nlohmann::ordered_json& map);
-
-  int status() const { return status_; }
+  // Every envelope goes out as HTTP 200; its code says how the request went.
+  int status() const { return kHttpStatus; }
   int code() const { return code_; }
   const std::string& msg() const { return msg_; }
 
@@ -77,16 +71,12 @@ class Response {
  private:
   Response(int code, std::string msg) : code_(code), msg_(std::move(msg)) {}
 
-  int status_ = 200;
+  static constexpr int kHttpStatus = 200;
   int code_;
   std::string msg_;
   // Each data key with the JSON text of its value; a std::map keeps the keys in byte order.
   std::map<std::string, std::string> data_;
 };
-
-// JSON text as the web client expects it: "<", ">", "&", U+2028 and U+2029 escaped, invalid
-// UTF-8 replaced by U+FFFD instead of failing.
-std::string DumpJson(const nlohmann::ordered_json& value);
 
 // Writes a flat object directly (endpoints that answer without the envelope).
 void WriteJson(http::Context& ctx, const nlohmann::ordered_json& object);

@@ -8,6 +8,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/baseset/lookup_answers.h"
+#include "app/controller/workbook_answer.h"
 #include "app/dto/baseset/flat_list_request.h"
 #include "app/router/route_row.h"
 #include "app/service/baseset/flat_list_import.h"
@@ -94,12 +95,7 @@ class FlatListController {
     if (!filter.ok()) return Fail(ctx, filter);
     auto page = Service(*dal::GormDb()).GetList(*filter, filter->selections != "all");
     if (!page.ok()) return Fail(ctx, page);
-    excel::ExcelExporter exporter;
-    exporter.SetOptions(excel::StandardExportOptions())
-        .SetFileName(Key() + "_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-        .SetData(page->rows)
-        .SetAutoHeadersFromStruct();
-    if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
+    SendRecordWorkbook(ctx, Key(), page->rows);
   }
 
   // All rows or none: any row error stores nothing.

@@ -7,8 +7,9 @@
 
 #include "app/controller/answers.h"
 #include "app/utils/oper_log_utils.h"
-#include "common/result.h"
+#include "platform/result.h"
 #include "framework/http/context.h"
+#include "platform/result.h"
 
 namespace controller {
 

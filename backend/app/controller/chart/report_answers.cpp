@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "framework/datetime/datetime.h"
+#include "app/controller/workbook_answer.h"
 
 namespace controller {
 
@@ -16,9 +16,7 @@ excel::CellValue ReportCell(const std::optional<utils::ExportValue>& value) {
 void SendReportWorkbook(http::Context& ctx, const ReportWorkbook& workbook,
                         const std::vector<std::vector<excel::CellValue>>& rows) {
   excel::ExcelExporter exporter;
-  exporter
-      .SetFileName(std::string(workbook.report_key) + "_" +
-                   std::to_string(datetime::Datetime::Now().UnixMilli()))
+  exporter.SetFileName(ExportFileName(workbook.report_key))
       .SetOptions(excel::StandardExportOptions())
       .SetColumns(workbook.columns);
   for (const auto& row : rows) {

@@ -13,6 +13,7 @@
 #include "app/service/common/path_rules.h"
 #include "app/service/files/contract_attachment_files.h"
 #include "app/service/files/contract_service.h"
+#include "app/service/list_support.h"
 #include "app/utils/oper_log_utils.h"
 #include "framework/dal/gorm.h"
 #include "framework/log/log.h"
@@ -45,21 +46,6 @@ std::string DuplicateOnCreate(const std::string& htbh) {
 
 std::string DuplicateOnUpdate(const std::string& htbh) {
   return "合同编号 " + htbh + " 已被其他记录使用";
-}
-
-// The contract ids of a path value: pieces that are no integer (untrimmed) are skipped.
-std::vector<int64_t> IdsOfPath(const std::string& text) {
-  std::vector<int64_t> ids;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    int64_t id = 0;
-    if (record::ParseInteger(std::string_view(text).substr(start, end - start), id).ok())
-      ids.push_back(id);
-    start = end + 1;
-  }
-  return ids;
 }
 
 // Records the stored files of the copied contract for the new one; no file is copied.
@@ -175,7 +161,7 @@ void ContractController::BatchUpdate(http::Context& ctx) {
 }
 
 void ContractController::Delete(http::Context& ctx) {
-  std::vector<int64_t> ids = IdsOfPath(ctx.Param("ids"));
+  std::vector<int64_t> ids = service::ParseUntrimmedIds(ctx.Param("ids"));
   if (ids.empty()) return Fail(ctx, "无效的合同ID");
   auto named = Reader().GetContractsByIds(ids);
   if (!named.ok()) return Fail(ctx, named);

@@ -2,6 +2,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
+#include "app/controller/workbook_answer.h"
 
 #include <string>
 
@@ -138,12 +139,7 @@ void AnnountcementController::Export(http::Context& ctx) {
   rows.reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(service::ToExportRow(row));
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(excel::StandardExportOptions())
-      .SetFileName("annt_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
+  SendRecordWorkbook(ctx, "annt", rows);
 }
 
 void AnnountcementController::DoReleaseData(http::Context& ctx) {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "common/result.h"
 #include "framework/datetime/datetime.h"
 #include "framework/http/context.h"
 #include "framework/record/value_traits.h"
+#include "platform/result.h"
 
 namespace controller {
 
@@ -26,8 +26,8 @@ inline common::Result<HistoryCut> ReadHistoryCut(const http::Context& ctx) {
   std::optional<std::string> text = ctx.Query("days");
   if (!text || !record::ParseInteger(*text, days).ok() || days <= 0)
     return common::MakeError("参数错误：天数必须为正整数");
-  return HistoryCut{days, datetime::Datetime::Now().AddDate(
-                              0, 0, -static_cast<int>(std::min(days, kMaxDays)))};
+  return HistoryCut{
+      days, datetime::Datetime::Now().AddDate(0, 0, -static_cast<int>(std::min(days, kMaxDays)))};
 }
 
 }  // namespace controller

@@ -26,26 +26,6 @@ int64_t PathId(const http::Context& ctx, std::string_view name) {
   return id;
 }
 
-template <class Request>
-dto::SaveMenu ToSaveMenu(const Request& request) {
-  dto::SaveMenu save;
-  save.menu_name = request.menu_name;
-  save.parent_id = request.parent_id;
-  save.order_num = request.order_num;
-  save.path = request.path;
-  save.component = request.component;
-  save.query = request.query;
-  save.route_name = request.route_name;
-  save.is_frame = request.is_frame;
-  save.is_cache = request.is_cache;
-  save.menu_type = request.menu_type;
-  save.visible = request.visible;
-  save.perms = request.perms;
-  save.icon = request.icon;
-  save.status = request.status;
-  return save;
-}
-
 }  // namespace
 
 void MenuController::List(http::Context& ctx) {
@@ -84,7 +64,8 @@ void MenuController::Create(http::Context& ctx) {
   auto service = Service();
   if (service.GetMenuByMenuNameAndParentId(request.menu_name, request.parent_id).menu_id != 0)
     return Fail(ctx, "新增菜单" + request.menu_name + "失败，菜单名称已存在");
-  dto::SaveMenu save = ToSaveMenu(request);
+  dto::SaveMenu save;
+  static_cast<model::MenuFields&>(save) = request;
   save.create_by = security::GetAuthUserName(ctx);
   if (auto created = service.CreateMenu(save); !created.ok()) return Fail(ctx, created);
   Succeed(ctx);
@@ -97,7 +78,8 @@ void MenuController::Update(http::Context& ctx) {
   auto same_name = service.GetMenuByMenuNameAndParentId(request.menu_name, request.parent_id);
   if (same_name.menu_id != 0 && same_name.menu_id != request.menu_id)
     return Fail(ctx, "修改菜单" + request.menu_name + "失败，菜单名称已存在");
-  dto::SaveMenu save = ToSaveMenu(request);
+  dto::SaveMenu save;
+  static_cast<model::MenuFields&>(save) = request;
   save.menu_id = request.menu_id;
   save.update_by = security::GetAuthUserName(ctx);
   if (auto updated = service.UpdateMenu(save); !updated.ok()) return Fail(ctx, updated);

@@ -3,6 +3,7 @@
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
 #include "app/controller/system/history_cut.h"
+#include "app/controller/workbook_answer.h"
 
 #include <algorithm>
 #include <string>
@@ -73,12 +74,7 @@ void OperlogController::Export(http::Context& ctx) {
   rows.reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(service::ToExportRow(row));
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(excel::StandardExportOptions())
-      .SetFileName("oper_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
+  SendRecordWorkbook(ctx, "oper", rows);
 }
 
 }  // namespace controller

@@ -2,6 +2,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
+#include "app/controller/workbook_answer.h"
 
 #include <algorithm>
 #include <string>
@@ -69,11 +70,7 @@ common::Result<int64_t> QuotedInteger(const std::string& text) {
 // The role's own fields as the creation and the update write them.
 dto::SaveRole SaveOf(const dto::CreateRoleRequest& request) {
   dto::SaveRole save;
-  save.role_name = request.role_name;
-  save.role_sort = request.role_sort;
-  save.menu_check_strictly = request.menu_check_strictly ? 1 : 0;
-  save.status = request.status;
-  save.remark = request.remark;
+  static_cast<model::RoleFields&>(save) = request;
   return save;
 }
 
@@ -176,6 +173,7 @@ void RoleController::ChangeStatus(http::Context& ctx) {
                          "】，否则该操作员将失去全部菜单权限！");
   }
   dto::SaveRole save;
+  save.status_only = true;
   save.role_id = role.role_id;
   save.status = request.status;
   save.update_by = security::GetAuthUserName(ctx);
@@ -195,12 +193,7 @@ void RoleController::Export(http::Context& ctx) {
   rows.reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(service::ToRoleExportRow(row));
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(excel::StandardExportOptions())
-      .SetFileName("role_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
+  SendRecordWorkbook(ctx, "role", rows);
 }
 
 void RoleController::RoleAuthUserSelectAll(http::Context& ctx) {

@@ -2,6 +2,7 @@
 
 #include "app/controller/answers.h"
 #include "app/controller/bind_form.h"
+#include "app/controller/workbook_answer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,15 @@ common::Status StorePassword(int64_t user_id, const std::string& plain,
   save.password = std::move(*hash);
   if (update_by) save.update_by = std::move(*update_by);
   return service::UserService(Db()).UpdateUser(save, std::nullopt);
+}
+
+// A password change by its owner or for them: the old password must match the stored row.
+common::Status ChangePassword(const dto::UserDetailResponse& stored_user,
+                              const std::string& old_password, const std::string& new_password,
+                              std::optional<std::string> update_by) {
+  if (!password::ComparePassword(stored_user.password, old_password))
+    return common::MakeError(std::string(kOldPasswordWrong));
+  return StorePassword(stored_user.user_id, new_password, std::move(update_by));
 }
 
 // Query or form keys, and over them a JSON body when one was sent.
@@ -323,10 +333,8 @@ void UserController::EditUserPwdById(http::Context& ctx) {
   if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound);
   dto::UserDetailResponse stored_user = service::GetUserByUserId(Db(), request.user_id);
   if (stored_user.user_id == 0) return Fail(ctx, kUserMissing);
-  if (!password::ComparePassword(stored_user.password, request.old_password))
-    return Fail(ctx, kOldPasswordWrong);
-  if (auto changed =
-          StorePassword(request.user_id, request.new_password, security::GetAuthUserName(ctx));
+  if (auto changed = ChangePassword(stored_user, request.old_password, request.new_password,
+                                    security::GetAuthUserName(ctx));
       !changed.ok())
     return Fail(ctx, changed);
   utils::WriteOperLog(ctx, "修改用户[" + NamesOf(stored_user) + "]的密码", utils::kBusinessUpdate);
@@ -387,9 +395,8 @@ void UserController::UserProfileUpdatePwd(http::Context& ctx) {
   dto::UserProfileUpdatePwdRequest request;
   if (auto bound = BindFormOrJson(ctx, request); !bound.ok()) return Fail(ctx, bound);
   dto::UserDetailResponse me = service::GetUserByUserId(Db(), security::GetAuthUserId(ctx));
-  if (!password::ComparePassword(me.password, request.old_password))
-    return Fail(ctx, kOldPasswordWrong);
-  if (auto changed = StorePassword(me.user_id, request.new_password, std::nullopt); !changed.ok())
+  if (auto changed = ChangePassword(me, request.old_password, request.new_password, std::nullopt);
+      !changed.ok())
     return Fail(ctx, changed);
   Succeed(ctx);
 }
@@ -432,12 +439,7 @@ void UserController::Export(http::Context& ctx) {
     for (const auto& row : page.rows) rows.push_back(service::ToUserExportRow(row));
   }
 
-  excel::ExcelExporter exporter;
-  exporter.SetOptions(std::move(options))
-      .SetFileName("user_" + std::to_string(datetime::Datetime::Now().UnixMilli()))
-      .SetData(rows)
-      .SetAutoHeadersFromStruct();
-  if (auto written = exporter.ExportAndDownload(ctx); !written.ok()) return Fail(ctx, written);
+  SendRecordWorkbook(ctx, "user", rows, std::move(options));
 }
 
 }  // namespace controller

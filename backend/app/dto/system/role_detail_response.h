@@ -1,22 +1,12 @@
 #pragma once
 // One role as its detail route answers it; roleId 0 when there is no such role.
 
-#include <cstdint>
-#include <string>
-
+#include "app/model/system/sys_role.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct RoleDetailResponse {
-  int64_t role_id = 0;
-  std::string role_name;
-  int64_t role_sort = 0;
-  bool menu_check_strictly = false;
-  std::string status;
-  std::string remark;
-};
-BOOST_DESCRIBE_STRUCT(RoleDetailResponse, (),
-                      (role_id, role_name, role_sort, menu_check_strictly, status, remark))
+struct RoleDetailResponse : model::RoleKey, model::RoleFields {};
+BOOST_DESCRIBE_STRUCT(RoleDetailResponse, (model::RoleKey, model::RoleFields), ())
 
 }  // namespace dto

@@ -3,24 +3,18 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "app/model/system/sys_role.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct CreateRoleRequest {
-  std::string role_name;
-  int64_t role_sort = 0;
-  bool menu_check_strictly = false;
-  std::string status;
-  std::string remark;
+struct CreateRoleRequest : model::RoleFields {
   // Absent or null: the update keeps the role's grants; an empty list withdraws them all.
   std::optional<std::vector<int64_t>> menu_ids;
 };
-BOOST_DESCRIBE_STRUCT(CreateRoleRequest, (),
-                      (role_name, role_sort, menu_check_strictly, status, remark, menu_ids))
+BOOST_DESCRIBE_STRUCT(CreateRoleRequest, (model::RoleFields), (menu_ids))
 
 // Also the body of the status change, which reads only roleId and status.
 struct UpdateRoleRequest : CreateRoleRequest {
@@ -28,16 +22,11 @@ struct UpdateRoleRequest : CreateRoleRequest {
 };
 BOOST_DESCRIBE_STRUCT(UpdateRoleRequest, (CreateRoleRequest), (role_id))
 
-// What the role transactions write. Absent optional members are not written.
-struct SaveRole {
-  int64_t role_id = 0;
-  std::string role_name;
-  int64_t role_sort = 0;
-  std::optional<int64_t> menu_check_strictly;
-  std::string status;
-  std::string create_by;
-  std::string update_by;
-  std::optional<std::string> remark;
+// What the role transactions write: the row, of which an update writes the name and the sort
+// when they are set, the status when it is not empty, and the tree tie and the remark unless
+// only the status changes.
+struct SaveRole : model::SysRole {
+  bool status_only = false;
 };
 
 }  // namespace dto

@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_user.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct UserDetailResponse {
-  int64_t user_id = 0;
-  std::string user_name;
-  std::string nick_name;
-  std::string email;
-  std::string phonenumber;
-  std::string sex;
+struct UserDetailResponse : model::UserKey, model::UserContact {
   std::string avatar;
   std::string password;
   std::string login_ip;
@@ -30,8 +25,7 @@ struct UserDetailResponse {
   static constexpr record::FieldTag kFieldTags[] = {{.member = "password", .json = "-"},
                                                     {.member = "admin", .column = "-"}};
 };
-BOOST_DESCRIBE_STRUCT(UserDetailResponse, (),
-                      (user_id, user_name, nick_name, email, phonenumber, sex, avatar, password,
-                       login_ip, login_date, status, create_time, remark, admin))
+BOOST_DESCRIBE_STRUCT(UserDetailResponse, (model::UserKey, model::UserContact),
+                      (avatar, password, login_ip, login_date, status, create_time, remark, admin))
 
 }  // namespace dto

@@ -7,36 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "app/model/system/sys_user.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
 // JSON body of POST /system/user.
-struct CreateUserRequest {
-  std::string user_name;
-  std::string nick_name;
-  std::string email;
-  std::string phonenumber;
-  std::string sex;
+struct CreateUserRequest : model::UserContact {
   std::string avatar;
   std::string password;
   std::string status;
   std::string remark;
   std::vector<int64_t> role_ids;
 };
-BOOST_DESCRIBE_STRUCT(CreateUserRequest, (),
-                      (user_name, nick_name, email, phonenumber, sex, avatar, password, status,
-                       remark, role_ids))
+BOOST_DESCRIBE_STRUCT(CreateUserRequest, (model::UserContact),
+                      (avatar, password, status, remark, role_ids))
 
 // JSON body of PUT /system/user; the status switch and the one-user password reset read their
 // few keys from it too. "password" is read but never stored by an edit.
-struct UpdateUserRequest {
-  int64_t user_id = 0;
-  std::string user_name;
-  std::string nick_name;
-  std::string email;
-  std::string phonenumber;
-  std::string sex;
+struct UpdateUserRequest : model::UserKey, model::UserContact {
   std::string avatar;
   std::string password;
   std::string status;
@@ -44,9 +33,8 @@ struct UpdateUserRequest {
   // Absent or null: the role links stay; a list (even an empty one) replaces them.
   std::optional<std::vector<int64_t>> role_ids;
 };
-BOOST_DESCRIBE_STRUCT(UpdateUserRequest, (),
-                      (user_id, user_name, nick_name, email, phonenumber, sex, avatar, password,
-                       status, remark, role_ids))
+BOOST_DESCRIBE_STRUCT(UpdateUserRequest, (model::UserKey, model::UserContact),
+                      (avatar, password, status, remark, role_ids))
 
 // Query or form keys of PUT /system/user/authRole; roleIds is a comma-separated text.
 struct AddUserAuthRoleRequest {

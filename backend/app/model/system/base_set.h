@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace model {
 

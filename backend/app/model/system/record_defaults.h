@@ -4,16 +4,17 @@
 // update_time to now; every update made through a record type, a column map included, sets
 // update_time to now.
 //
-//   model::SysUser user{.user_name = "zhang"};
+//   model::SysUser user;
+//   user.user_name = "zhang";
 //   auto inserted = model::InsertWithDefaults(db, user);   // sex "0", status "0", times now
 //   auto updated = model::UpdateColumnsWithTime<model::SysUser>(
 //       db, {{"login_ip", ip}}, "user_id = ?", dal::MakeArgs(id));
 
 #include <string_view>
 
-#include "common/result.h"
 #include "framework/dal/crud.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace model {
 
@@ -65,14 +66,6 @@ common::Result<dal::ExecResult> UpdateColumnsWithTime(dal::Executor& ex, dal::As
     if (!found && !columns.empty()) columns.emplace_back("update_time", now);
   }
   return dal::UpdateColumns<T>(ex, columns, where, where_args);
-}
-
-// Every column but the key, for the row with the record's own key; update_time set to now.
-template <dal::TableRecord T>
-requires dal::HasPrimaryKey<T> common::Result<dal::ExecResult> UpdateRecordWithTime(
-    dal::Executor& ex, T& rec) {
-  if constexpr (HasUpdateTime<T>) rec.update_time = datetime::Datetime::Now();
-  return dal::UpdateRecord(ex, rec);
 }
 
 }  // namespace model

@@ -18,13 +18,23 @@ inline constexpr std::string_view kStatusDisabled = "1";
 // The super user: passes every permission gate and cannot be deleted.
 inline constexpr int64_t kSuperUserId = 1;
 
-struct SysUser {
+// The key of a user row.
+struct UserKey {
   int64_t user_id = 0;
+};
+BOOST_DESCRIBE_STRUCT(UserKey, (), (user_id))
+
+// The names and contact of a user, which every user form and answer carries.
+struct UserContact {
   std::string user_name;
   std::string nick_name;
   std::string email;
   std::string phonenumber;
   std::string sex;  // "0" male, "1" female
+};
+BOOST_DESCRIBE_STRUCT(UserContact, (), (user_name, nick_name, email, phonenumber, sex))
+
+struct SysUser : UserKey, UserContact {
   std::string avatar;
   std::string password;  // bcrypt hash
   std::string login_ip;
@@ -48,9 +58,8 @@ struct SysUser {
     if (status.empty()) status = kStatusNormal;
   }
 };
-BOOST_DESCRIBE_STRUCT(SysUser, (),
-                      (user_id, user_name, nick_name, email, phonenumber, sex, avatar, password,
-                       login_ip, login_date, status, create_by, create_time, update_by, update_time,
-                       remark))
+BOOST_DESCRIBE_STRUCT(SysUser, (UserKey, UserContact),
+                      (avatar, password, login_ip, login_date, status, create_by, create_time,
+                       update_by, update_time, remark))
 
 }  // namespace model

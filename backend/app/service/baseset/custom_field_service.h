@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/model/baseset/custom_field_set.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 

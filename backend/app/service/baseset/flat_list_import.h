@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace service {
 

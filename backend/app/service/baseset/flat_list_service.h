@@ -17,12 +17,12 @@
 #include "app/model/baseset/lookup_record.h"
 #include "app/service/baseset/lookup_support.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "common/utils/pinyin.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The empty record of a lookup read that found nothing.
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -20,11 +20,11 @@
 #include "app/service/baseset/lookup_support.h"
 #include "app/service/baseset/tree_paths.h"
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
 #include "common/utils/pinyin.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
+#include "platform/result.h"
 
 namespace service {
 

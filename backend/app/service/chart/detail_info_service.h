@@ -62,10 +62,6 @@ class PaymentInfoService
     : public DetailReportService<dto::PaymentInfoListRequest, dto::PaymentInfoRow> {
  public:
   explicit PaymentInfoService(dal::Executor& db);
-  dal::Query<dto::PaymentInfoRow> BuildPaymentInfoQuery(
-      const dto::PaymentInfoListRequest& request) const {
-    return BuildQuery(request);
-  }
   common::Result<ListPage<dto::PaymentInfoRow>> GetPaymentInfoList(
       bool paging, const dto::PaymentInfoListRequest& request) const {
     return GetList(paging, request);
@@ -76,10 +72,6 @@ class ExecutionInfoService
     : public DetailReportService<dto::ExecutionInfoListRequest, dto::ExecutionInfoRow> {
  public:
   explicit ExecutionInfoService(dal::Executor& db);
-  dal::Query<dto::ExecutionInfoRow> BuildExecutionInfoQuery(
-      const dto::ExecutionInfoListRequest& request) const {
-    return BuildQuery(request);
-  }
   common::Result<ListPage<dto::ExecutionInfoRow>> GetExecutionInfoList(
       bool paging, const dto::ExecutionInfoListRequest& request) const {
     return GetList(paging, request);
@@ -90,10 +82,6 @@ class AmendmentInfoService
     : public DetailReportService<dto::AmendmentInfoListRequest, dto::AmendmentInfoRow> {
  public:
   explicit AmendmentInfoService(dal::Executor& db);
-  dal::Query<dto::AmendmentInfoRow> BuildAmendmentInfoQuery(
-      const dto::AmendmentInfoListRequest& request) const {
-    return BuildQuery(request);
-  }
   common::Result<ListPage<dto::AmendmentInfoRow>> GetAmendmentInfoList(
       bool paging, const dto::AmendmentInfoListRequest& request) const {
     return GetList(paging, request);
@@ -104,10 +92,6 @@ class BreachInfoService
     : public DetailReportService<dto::BreachInfoListRequest, dto::BreachInfoRow> {
  public:
   explicit BreachInfoService(dal::Executor& db);
-  dal::Query<dto::BreachInfoRow> BuildBreachInfoQuery(
-      const dto::BreachInfoListRequest& request) const {
-    return BuildQuery(request);
-  }
   common::Result<ListPage<dto::BreachInfoRow>> GetBreachInfoList(
       bool paging, const dto::BreachInfoListRequest& request) const {
     return GetList(paging, request);
@@ -117,10 +101,6 @@ class BreachInfoService
 class ClaimInfoService : public DetailReportService<dto::ClaimInfoListRequest, dto::ClaimInfoRow> {
  public:
   explicit ClaimInfoService(dal::Executor& db);
-  dal::Query<dto::ClaimInfoRow> BuildClaimInfoQuery(
-      const dto::ClaimInfoListRequest& request) const {
-    return BuildQuery(request);
-  }
   common::Result<ListPage<dto::ClaimInfoRow>> GetClaimInfoList(
       bool paging, const dto::ClaimInfoListRequest& request) const {
     return GetList(paging, request);

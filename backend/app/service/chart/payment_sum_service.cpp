@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/text/split.h"
+
 namespace service {
 namespace {
 
@@ -47,17 +49,6 @@ constexpr std::string_view kOuterSums =
     "MIN(c.sfklx) AS sfklx, COALESCE(SUM(t.sjje), 0) AS sjje, (COALESCE(SUM(c.htje), 0) - "
     "COALESCE(SUM(t.sjje), 0)) AS sqje, COALESCE(SUM(t.fpje), 0) AS fpje, (COALESCE(SUM(c.htje), "
     "0) - COALESCE(SUM(t.fpje), 0)) AS wkpje";
-
-std::vector<std::string> SplitAtCommas(std::string_view text) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(',', start);
-    pieces.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return pieces;
-    start = end + 1;
-  }
-}
 
 // The outer query reading the per-contract aggregate as the derived table t, joined to c.
 template <class Row>
@@ -127,7 +118,7 @@ dal::Query<dto::PaymentSumRow> PaymentSumService::BuildPaymentSumQuery(
   ApplyRangeFilters(query, request, kPaymentSumHaving, /*having=*/true);
   if (!SelectsEverything(request.selections)) {
     dal::Args numbers;
-    for (const std::string& piece : SplitAtCommas(request.selections)) {
+    for (std::string_view piece : text::Split(request.selections, ",")) {
       std::string_view number = TrimBlanks(piece);
       if (!number.empty()) numbers.emplace_back(std::string(number));
     }
@@ -169,8 +160,8 @@ dal::Query<dto::SalespersonSumRow> SalespersonSumService::BuildSalespersonSumQue
   auto inner = BuildContractAggQuery(db_, request.ywy, request);
   if (!SelectsEverything(request.selections)) {
     dal::Args names;
-    for (std::string& piece : SplitAtCommas(request.selections))
-      names.emplace_back(std::move(piece));
+    for (std::string_view piece : text::Split(request.selections, ","))
+      names.emplace_back(std::string(piece));
     inner.WhereIn("COALESCE(c.ywy, '')", std::move(names));
   }
   auto query = OverAggregate<dto::SalespersonSumRow>(db_, inner, "COALESCE(c.ywy, '') AS ywy",

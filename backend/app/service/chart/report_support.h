@@ -19,10 +19,10 @@
 
 #include "app/dto/page_request.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/dal/query.h"
 #include "framework/record/record.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/service/common/path_rules.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/excel/workbook_reader.h"
 #include "app/service/common/import_messages.h"
-#include "common/result.h"
+#include "common/excel/workbook_reader.h"
 #include "common/utils/string_utils.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/model/system/base_set.h"
-#include "common/result.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace service {
 

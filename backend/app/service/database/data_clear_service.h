@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/dto/database/clear_requests.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -12,9 +12,9 @@
 #include "app/dto/database/backup_requests.h"
 #include "app/model/system/base_set.h"
 #include "app/service/database/backup_schedule.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace service {
 

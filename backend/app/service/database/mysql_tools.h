@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
 #include "config/config.h"
+#include "platform/result.h"
 
 namespace service {
 

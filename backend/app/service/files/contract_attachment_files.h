@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

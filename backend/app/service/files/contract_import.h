@@ -16,7 +16,7 @@
 #include "app/dto/files/field_show_struct.h"
 #include "app/model/files/contract.h"
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace service {
 

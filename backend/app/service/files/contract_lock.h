@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/model/files/contract.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -1,12 +1,18 @@
 #include "app/service/files/contract_service.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/model/files/contract_amendment.h"
+#include "app/model/files/contract_breach.h"
+#include "app/model/files/contract_claim.h"
+#include "app/model/files/contract_execution.h"
+#include "app/model/files/payment_history.h"
 #include "app/model/system/base_set.h"
 #include "app/service/common/id_list_sql.h"
 #include "app/service/files/record_number.h"
@@ -67,10 +73,16 @@ common::Result<model::Contract> FirstOrZero(const dal::Query<model::Contract>& q
   return std::move(found).TakeError();
 }
 
-// The five record kinds that follow a contract by its number, in the order they are changed.
-constexpr std::string_view kLinkedTables[] = {"payment_history", "contract_execution",
-                                              "contract_amendment", "contract_breach",
-                                              "contract_claim"};
+template <class... Kinds>
+constexpr std::array<std::string_view, sizeof...(Kinds)> TablesOf() {
+  return {Kinds::TableName()...};
+}
+
+// The tables of the five record kinds that follow a contract by its number, in the order they
+// are changed.
+constexpr auto kLinkedTables =
+    TablesOf<model::PaymentHistory, model::ContractExecution, model::ContractAmendment,
+             model::ContractBreach, model::ContractClaim>();
 
 struct NumberRow {
   std::string htbh;

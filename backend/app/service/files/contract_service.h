@@ -17,9 +17,9 @@
 #include "app/model/files/contract.h"
 #include "app/model/files/contract_attachment.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/dal/query.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -12,9 +12,9 @@
 
 #include "app/dto/files/contract_list_request.h"
 #include "app/dto/files/contract_statistics.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -16,7 +16,7 @@
 #include "app/model/files/contract.h"
 #include "app/service/files/contract_service.h"
 #include "common/excel/excel_exporter.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dto/files/field_show_struct.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -20,8 +20,8 @@
 #include "app/model/files/contract.h"
 #include "app/model/system/base_set.h"
 #include "common/excel/cell_value.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

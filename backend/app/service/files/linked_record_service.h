@@ -16,8 +16,8 @@
 #include "app/dto/page_request.h"
 #include "app/service/files/linked_record_kind.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -14,7 +14,7 @@
 #include "app/dto/files/partner_management_request.h"
 #include "app/service/files/partner_management_service.h"
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
+#include "platform/result.h"
 
 namespace service {
 

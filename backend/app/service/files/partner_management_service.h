@@ -12,8 +12,8 @@
 
 #include "app/dto/files/partner_management_request.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -10,8 +10,8 @@
 #include "app/dto/page_request.h"
 #include "app/dto/system/annount_send_response.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -9,6 +9,7 @@
 #include "app/service/common/id_list_sql.h"
 #include "app/service/list_support.h"
 #include "framework/dal/query.h"
+#include "framework/text/split.h"
 
 namespace service {
 namespace {
@@ -58,13 +59,9 @@ BOOST_DESCRIBE_STRUCT(UserIdRow, (), (user_id, user_name))
 
 std::vector<std::string> SplitNames(std::string_view user_ids) {
   std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= user_ids.size()) {
-    size_t end = user_ids.find(',', start);
-    if (end == std::string_view::npos) end = user_ids.size();
-    std::string_view name = TrimBlanks(user_ids.substr(start, end - start));
+  for (std::string_view piece : text::Split(user_ids, ",")) {
+    std::string_view name = TrimBlanks(piece);
     if (!name.empty()) names.emplace_back(name);
-    start = end + 1;
   }
   return names;
 }

@@ -14,8 +14,8 @@
 #include "app/dto/system/annountcement_response.h"
 #include "app/dto/system/annountcement_save_request.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

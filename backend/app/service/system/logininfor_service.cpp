@@ -15,6 +15,7 @@
 #include "framework/dal/crud.h"
 #include "framework/dal/gorm.h"
 #include "framework/dal/query.h"
+#include "framework/record/record.h"
 
 namespace service {
 namespace {
@@ -47,6 +48,9 @@ class LogininforWriter {
   static constexpr std::chrono::seconds kFinishTime{10};
 
   LogininforWriter() {
+    // The row's field list, a function-local static the inserts read, is built before Close is
+    // registered, so that it is destroyed only after Close has stopped the workers.
+    (void)record::Fields<model::SysLogininfor>();
     for (size_t i = 0; i < kWorkers; ++i) std::thread([this] { Run(); }).detach();
     // Registered after the database handle exists, so it runs before that handle is destroyed.
     std::atexit([] { Get().Close(); });
@@ -83,15 +87,8 @@ class LogininforWriter {
   }
 
   static model::SysLogininfor ToRecord(const dto::SaveLogininforRequest& row) {
-    model::SysLogininfor record;
-    record.user_name = row.user_name;
-    record.ipaddr = row.ipaddr;
-    record.login_location = row.login_location;
-    record.browser = row.browser;
-    record.os = row.os;
-    record.status = row.status;
-    record.msg = row.msg;
-    record.login_time = row.login_time;
+    model::SysLogininfor record = row;
+    record.info_id = 0;
     model::ApplyInsertRules(record);
     return record;
   }
@@ -155,9 +152,14 @@ void LogininforService::CreateSysLogininfor(std::string user_name, std::string i
                                             std::string login_location, std::string browser,
                                             std::string os, std::string status, std::string msg,
                                             datetime::Datetime login_time) {
-  dto::SaveLogininforRequest row{std::move(user_name), std::move(ipaddr), std::move(login_location),
-                                 std::move(browser),   std::move(os),     std::move(status),
-                                 std::move(msg),       login_time};
+  dto::SaveLogininforRequest row{.user_name = std::move(user_name),
+                                 .ipaddr = std::move(ipaddr),
+                                 .login_location = std::move(login_location),
+                                 .browser = std::move(browser),
+                                 .os = std::move(os),
+                                 .status = std::move(status),
+                                 .msg = std::move(msg),
+                                 .login_time = login_time};
   LogininforWriter::Get().Push(ClampLogininfor(std::move(row)));
 }
 

@@ -13,9 +13,9 @@
 #include "app/dto/system/logininfor_list_response.h"
 #include "app/dto/system/logininfor_save_request.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -173,35 +173,12 @@ std::string MenuColumns() {
   return out;
 }
 
-model::SysMenu ToRow(const dto::SaveMenu& menu) {
-  model::SysMenu row;
-  row.menu_id = menu.menu_id;
-  row.menu_name = menu.menu_name;
-  row.parent_id = menu.parent_id;
-  row.order_num = menu.order_num;
-  row.path = menu.path;
-  row.component = menu.component;
-  row.query = menu.query;
-  row.route_name = menu.route_name;
-  row.is_frame = menu.is_frame;
-  row.is_cache = menu.is_cache;
-  row.menu_type = menu.menu_type;
-  row.visible = menu.visible;
-  row.perms = menu.perms;
-  row.icon = menu.icon;
-  row.status = menu.status;
-  row.create_by = menu.create_by;
-  row.update_by = menu.update_by;
-  row.remark = menu.remark;
-  return row;
-}
-
 constexpr std::string_view kMenuCondition = "m.status = '0' AND m.menu_type IN ('M', 'C')";
 
 }  // namespace
 
 common::Status MenuService::CreateMenu(const dto::SaveMenu& menu) {
-  model::SysMenu row = ToRow(menu);
+  model::SysMenu row = menu;
   row.menu_id = 0;
   auto inserted = model::InsertWithDefaults(db_, row);
   if (!inserted.ok()) return std::move(inserted).TakeError();
@@ -210,9 +187,9 @@ common::Status MenuService::CreateMenu(const dto::SaveMenu& menu) {
 
 common::Status MenuService::UpdateMenu(const dto::SaveMenu& menu) {
   auto columns =
-      dal::PickColumns(ToRow(menu), {"menu_name", "parent_id", "order_num", "path", "component",
-                                     "query", "route_name", "is_frame", "is_cache", "menu_type",
-                                     "visible", "perms", "icon", "status", "update_by", "remark"});
+      dal::PickColumns(menu, {"menu_name", "parent_id", "order_num", "path", "component", "query",
+                              "route_name", "is_frame", "is_cache", "menu_type", "visible", "perms",
+                              "icon", "status", "update_by", "remark"});
   if (!columns.ok()) return std::move(columns).TakeError();
   auto updated = model::UpdateColumnsWithTime<model::SysMenu>(
       db_, std::move(*columns), "menu_id = ?", dal::MakeArgs(menu.menu_id));

@@ -14,8 +14,8 @@
 #include "app/dto/system/menu_save.h"
 #include "app/dto/system/menu_select_tree.h"
 #include "app/dto/system/router_response.h"
-#include "common/result.h"
 #include "framework/dal/executor.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -11,8 +11,8 @@
 #include "app/dto/page_request.h"
 #include "app/dto/system/online_user_list_response.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/redis.h"
+#include "platform/result.h"
 
 namespace service {
 

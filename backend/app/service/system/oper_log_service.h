@@ -11,9 +11,9 @@
 #include "app/dto/system/oper_log_list_request.h"
 #include "app/dto/system/oper_log_list_response.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
 #include "framework/datetime/datetime.h"
+#include "platform/result.h"
 
 namespace service {
 

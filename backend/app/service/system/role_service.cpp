@@ -5,6 +5,7 @@
 #include "app/model/system/sys_role.h"
 #include "app/model/system/sys_role_menu.h"
 #include "app/model/system/sys_user_role.h"
+#include "app/service/system/status_text.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/query.h"
 #include "framework/datetime/datetime.h"
@@ -92,13 +93,9 @@ std::vector<std::string> RoleService::GetRoleNames(const std::vector<int64_t>& i
 common::Status RoleService::CreateRole(const dto::SaveRole& save,
                                        const std::vector<int64_t>& menu_ids) {
   return dal::WithTransaction(db_, [&](dal::Transaction& tx) -> common::Status {
-    model::SysRole role;
-    role.role_name = save.role_name;
-    role.role_sort = save.role_sort;
-    role.menu_check_strictly = save.menu_check_strictly.value_or(0);
+    model::SysRole role = save;
+    role.role_id = 0;
     role.status = save.status.empty() ? "0" : save.status;
-    role.create_by = save.create_by;
-    role.remark = save.remark.value_or("");
     role.create_time = datetime::Datetime::Now();
     role.update_time = role.create_time;
     auto inserted = dal::Insert(tx, role);
@@ -112,11 +109,11 @@ common::Status RoleService::UpdateRole(const dto::SaveRole& save,
   dal::Assignments columns;
   if (!save.role_name.empty()) columns.emplace_back("role_name", save.role_name);
   if (save.role_sort != 0) columns.emplace_back("role_sort", save.role_sort);
-  if (save.menu_check_strictly)
-    columns.emplace_back("menu_check_strictly", *save.menu_check_strictly);
+  if (!save.status_only)
+    columns.emplace_back("menu_check_strictly", int64_t{save.menu_check_strictly ? 1 : 0});
   if (!save.status.empty()) columns.emplace_back("status", save.status);
   columns.emplace_back("update_by", save.update_by);
-  if (save.remark) columns.emplace_back("remark", *save.remark);
+  if (!save.status_only) columns.emplace_back("remark", save.remark);
   columns.emplace_back("update_time",
                        record::ValueTraits<datetime::Datetime>::ToSql(datetime::Datetime::Now()));
   return dal::WithTransaction(db_, [&](dal::Transaction& tx) -> common::Status {
@@ -189,18 +186,12 @@ ListPage<dto::UserListResponse> GetUserListByRoleId(dal::Gorm& db, const dto::Pa
   return out;
 }
 
-std::string RoleStatusText(std::string_view status) {
-  if (status == "0") return "正常";
-  if (status == "1") return "停用";
-  return "未知";
-}
-
 dto::RoleExportResponse ToRoleExportRow(const dto::RoleListResponse& row) {
   return dto::RoleExportResponse{
       .role_id = row.role_id,
       .role_name = row.role_name,
       .role_sort = row.role_sort,
-      .status = RoleStatusText(row.status),
+      .status = std::string(StatusText(row.status)),
       .remark = row.remark,
       .create_time = row.create_time.FormatDatetime(),
   };

@@ -21,8 +21,8 @@
 #include "app/dto/system/role_save_request.h"
 #include "app/dto/system/user_list_response.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 
@@ -66,8 +66,6 @@ ListPage<dto::UserListResponse> GetUserListByRoleId(dal::Gorm& db, const dto::Pa
                                                     int64_t role_id, std::string_view user_name,
                                                     std::string_view phonenumber, bool allocated);
 
-// "正常", "停用" or "未知".
-std::string RoleStatusText(std::string_view status);
 dto::RoleExportResponse ToRoleExportRow(const dto::RoleListResponse& row);
 
 }  // namespace service

@@ -1,6 +1,7 @@
 #include "app/service/system/system_setting_service.h"
 
 #include <algorithm>
+#include <boost/mp11.hpp>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "config/config.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/executor.h"
+#include "framework/record/record.h"
 
 namespace service {
 namespace {
@@ -21,34 +23,29 @@ int64_t CountRows(dal::Executor& db, std::string_view sql) {
   return count.ok() ? *count : 0;
 }
 
-void CopyPageValues(const dto::SaveRequest& from, model::BaseSet& to) {
-  to.partner_left_width = from.partner_left_width;
-  to.wldwid_length = from.wldwid_length;
-  to.wldwid_is_add = from.wldwid_is_add;
-  to.htid_add = from.htid_add;
-  to.sfkid_add = from.sfkid_add;
-  to.htbgid_add = from.htbgid_add;
-  to.htwyid_add = from.htwyid_add;
-  to.htspid_add = from.htspid_add;
-  to.httx_alert = from.httx_alert;
-  to.httx_days = from.httx_days;
-  to.is_nick_name = from.is_nick_name;
-  to.is_pic = from.is_pic;
-  to.background_picurl = from.background_picurl;
-  to.is_reminder_loginfo = from.is_reminder_loginfo;
-  to.loginfo_number = from.loginfo_number;
-  to.is_reminder_operinfo = from.is_reminder_operinfo;
-  to.oper_number = from.oper_number;
+// Calls f(column, member pointer) for each page value: every field the save request reads.
+template <class F>
+void ForEachPageValue(F&& f) {
+  const auto& request_fields = record::Fields<dto::SaveRequest>();
+  const auto& row_fields = record::Fields<model::BaseSet>();
+  size_t i = 0;
+  boost::mp11::mp_for_each<record::MembersOf<dto::SaveRequest>>([&](auto d) {
+    if (!request_fields[i].json.empty()) f(row_fields[i].column, d.pointer);
+    ++i;
+  });
 }
 
-// The columns that the settings page owns; the backup columns belong to database maintenance.
+void CopyPageValues(const dto::SaveRequest& from, model::BaseSet& to) {
+  ForEachPageValue([&](const std::string&, auto pointer) { to.*pointer = from.*pointer; });
+}
+
+// The columns that the settings page owns.
 const std::vector<std::string>& PageColumns() {
-  static const std::vector<std::string> columns = {
-      "partner_left_width", "wldwid_length",       "wldwid_is_add",  "htid_add",
-      "sfkid_add",          "htbgid_add",          "htwyid_add",     "htspid_add",
-      "httx_alert",         "httx_days",           "is_nick_name",   "isPic",
-      "background_picurl",  "is_reminder_loginfo", "loginfo_number", "is_reminder_operinfo",
-      "oper_number"};
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> out;
+    ForEachPageValue([&](const std::string& column, auto) { out.push_back(column); });
+    return out;
+  }();
   return columns;
 }
 

@@ -8,8 +8,8 @@
 
 #include "app/dto/system/setting_info_response.h"
 #include "app/dto/system/setting_save_request.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -17,8 +17,8 @@
 #include "app/service/common/workbook_import.h"
 #include "app/service/system/user_service.h"
 #include "common/excel/workbook_reader.h"
-#include "common/result.h"
 #include "common/utils/string_utils.h"
+#include "platform/result.h"
 
 namespace service {
 

@@ -13,6 +13,7 @@
 #include "app/model/system/sys_annountcement_send.h"
 #include "app/model/system/sys_user.h"
 #include "app/model/system/sys_user_role.h"
+#include "app/service/system/status_text.h"
 #include "app/service/system/user_lookup.h"
 #include "config/config.h"
 #include "framework/dal/crud.h"
@@ -363,12 +364,6 @@ std::string SexText(std::string_view code) {
   return "";
 }
 
-std::string UserStatusText(std::string_view code) {
-  if (code == "0") return "正常";
-  if (code == "1") return "停用";
-  return "未知";
-}
-
 dto::UserExportResponse ToUserExportRow(const dto::UserListResponse& row) {
   return dto::UserExportResponse{
       .user_id = row.user_id,
@@ -377,7 +372,7 @@ dto::UserExportResponse ToUserExportRow(const dto::UserListResponse& row) {
       .sex = SexText(row.sex),
       .phonenumber = row.phonenumber,
       .email = row.email,
-      .status = UserStatusText(row.status),
+      .status = std::string(StatusText(row.status)),
       .remark = row.remark,
       .login_ip = row.login_ip,
       .login_date = row.login_date.IsZero() ? "" : row.login_date.FormatDatetime(),

@@ -22,8 +22,8 @@
 #include "app/dto/system/user_list_response.h"
 #include "app/dto/system/user_save.h"
 #include "app/service/list_support.h"
-#include "common/result.h"
 #include "framework/dal/gorm.h"
+#include "platform/result.h"
 
 namespace service {
 
@@ -113,7 +113,6 @@ class UserService {
 
 // The display texts of the workbook columns.
 std::string SexText(std::string_view code);
-std::string UserStatusText(std::string_view code);
 dto::UserExportResponse ToUserExportRow(const dto::UserListResponse& row);
 
 }  // namespace service

@@ -23,8 +23,7 @@ std::string Part(const std::string& disposition, const std::string& content,
 
 // The body written to a spilled file and read back from it, file parts' ranges read into their
 // content, so the answer compares with ParseMultipart's.
-bool ParseFromFile(const std::string& body, const std::string& boundary,
-                   http::FormParts& files) {
+bool ParseFromFile(const std::string& body, const std::string& boundary, http::FormParts& files) {
   auto fd = http::BodyFile::OpenUnnamed("");
   if (!fd.ok()) ADD_FAILURE() << fd.error();
   auto file = std::make_shared<http::BodyFile>(*fd);

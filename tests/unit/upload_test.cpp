@@ -174,8 +174,8 @@ TEST_F(UploadTest, ImportFilesLiveInTheTempFolderForTheRequestOnly) {
   fs::path temp = root_ / "temp";
   http::Request req;
   http::Response res;
-  req.parts.emplace("file", http::FormPart{"file", "not a workbook", "../../a.xlsx",
-                                                       "application/octet-stream"});
+  req.parts.emplace(
+      "file", http::FormPart{"file", "not a workbook", "../../a.xlsx", "application/octet-stream"});
   http::Context ctx(req, res);
   {
     auto stored = upload::StoreFormFile(ctx);

@@ -7,7 +7,6 @@
 
 #include "app/controller/answers.h"
 #include "app/utils/oper_log_utils.h"
-#include "platform/result.h"
 #include "framework/http/context.h"
 #include "platform/result.h"
 

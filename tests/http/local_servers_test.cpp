@@ -52,6 +52,13 @@ int CodeOf(const httplib::Result& answer) {
   return body.is_object() ? body.value("code", 0) : 0;
 }
 
+// The answer's envelope message, or "" without one.
+std::string MsgOf(const httplib::Result& answer) {
+  if (!answer) return "";
+  json body = json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
+  return body.is_object() ? body.value("msg", "") : "";
+}
+
 // A connection that sends its request in parts, as a slow client does.
 class SlowClient {
  public:
@@ -224,11 +231,18 @@ TEST_F(LocalServers, AKilledMariadbIsStartedAgainAndTheSameTokenAnswers) {
 
   kill(mariadb, SIGKILL);
   ASSERT_TRUE(WaitFor([&] { return IsGone(mariadb); }, 10s));
+  // The outage is told as one, not as a signed-out or disabled user.
+  auto first = GetInfo(token);
+  EXPECT_EQ(CodeOf(first), 500) << (first ? first->body : "");
+  EXPECT_EQ(MsgOf(first), "数据库暂时不可用，请稍后再试");
   // Requests while it is away fail alike; their log lines must not flood the console.
   std::vector<std::thread> requests;
   for (int i = 0; i < 8; ++i) requests.emplace_back([&] { GetInfo(token); });
   for (auto& request : requests) request.join();
-  for (int i = 0; i < 20; ++i) GetInfo(token);
+  for (int i = 0; i < 20; ++i) {
+    int code = CodeOf(GetInfo(token));
+    EXPECT_TRUE(code == 500 || code == 200) << code;
+  }
 
   ASSERT_TRUE(WaitFor([&] { return ChildNamed("mysqld") > 0; }, 20s)) << server_->Console();
   int restarted = ChildNamed("mysqld");

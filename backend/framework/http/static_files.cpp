@@ -15,6 +15,7 @@
 #include "framework/http/content_type.h"
 #include "framework/http/http_date.h"
 #include "framework/http/percent_encoding.h"
+#include "framework/text/split.h"
 
 namespace http {
 
@@ -44,16 +45,11 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+// The list's items, trimmed, without the empty ones (RFC 9110, 5.6.1).
 std::vector<std::string> SplitList(std::string_view text) {
   std::vector<std::string> items;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(',', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (std::string item = Trim(text.substr(start, end - start)); !item.empty())
-      items.push_back(std::move(item));
-    start = end + 1;
-  }
+  for (std::string_view piece : text::Split(text, ","))
+    if (std::string item = Trim(piece); !item.empty()) items.push_back(std::move(item));
   return items;
 }
 

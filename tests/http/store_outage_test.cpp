@@ -40,9 +40,14 @@ common::Status RunServersCommand(const std::vector<std::string>& args) {
   platform::SpawnOptions command;
   command.program = testing_support::BinaryDir() + "/tests/test_servers";
   command.args = args;
+  // Its output goes beside the servers' folder, so that a failure says why.
+  const std::string output = args.at(1) + ".out";
+  command.stdout_path = output;
   auto status = platform::RunAndWait(command, std::chrono::minutes(3));
   if (!status.ok()) return std::move(status).TakeError();
-  if (*status != 0) return common::MakeError("test_servers " + args[0] + " failed");
+  if (*status != 0)
+    return common::MakeError("test_servers " + args[0] + " failed:\n" +
+                             testing_support::ReadFile(output));
   return common::Ok();
 }
 

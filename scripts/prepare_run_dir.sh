@@ -129,8 +129,10 @@ fi
 echo "Preparing a fresh MariaDB data folder in $MYSQL_DIR/data ..."
 install_user=()
 [ "$(id -u)" -eq 0 ] && install_user=(--user=root)
-mariadb-install-db --no-defaults --datadir="$MYSQL_DIR/data" "${install_user[@]}" \
-  --auth-root-authentication-method=normal --skip-test-db >"$MYSQL_DIR/install.log" 2>&1
+# Its temporary tables beside the data: a MariaDB starting meanwhile clears those it finds in /tmp.
+mariadb-install-db --no-defaults --datadir="$MYSQL_DIR/data" --tmpdir="$MYSQL_DIR" \
+  "${install_user[@]}" --auth-root-authentication-method=normal --skip-test-db \
+  >"$MYSQL_DIR/install.log" 2>&1
 
 sql() { mariadb --no-defaults -S "$MYSQL_DIR/prepare.sock" -uroot "$@"; }
 start_temporary_server

@@ -73,8 +73,9 @@ class ServerFolder {
                   "/m.pid\nlc-messages-dir = /usr/share/mysql\n"
                   "character-sets-dir = /usr/share/mysql/charsets\n" +
                   as_root);
+    // Temporary tables beside the data: a MariaDB starting elsewhere clears those of /tmp.
     std::string install = "mariadb-install-db --no-defaults --datadir=" + mysql + "/data " +
-                          (getuid() == 0 ? "--user=root " : "") +
+                          "--tmpdir=" + mysql + " " + (getuid() == 0 ? "--user=root " : "") +
                           "--auth-root-authentication-method=normal --skip-test-db "
                           ">/dev/null 2>&1";
     // A machine short of memory can fail the install now and then; a fresh try usually passes.

@@ -218,8 +218,11 @@ int Start(const fs::path& dir, const fs::path& db_dir) {
 
   platform::SpawnOptions install;
   install.program = "/usr/bin/mariadb-install-db";
+  // Its temporary tables in a folder of its own: a MariaDB starting elsewhere removes the ones
+  // it finds in its own temporary folder, /tmp by default.
   install.args = {"--no-defaults", "--datadir=" + layout.data().string(),
-                  "--auth-root-authentication-method=normal", "--skip-test-db"};
+                  "--tmpdir=" + layout.tmp().string(), "--auth-root-authentication-method=normal",
+                  "--skip-test-db"};
   // As root the server must be told to run as root; others run it as themselves.
   if (IsRoot()) install.args.push_back("--user=root");
   install.stdout_path = layout.log("install").string();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -101,7 +102,9 @@ TEST_F(LoginLog, EveryAttemptAndSignOutLeavesARow) {
     const char* status;
     const char* msg;
   };
-  const Expected expected[] = {{"1", "验证码错误"}, {"0", "登录成功"}, {"0", "退出成功"}};
+  // In message order: the writer's workers may insert rows that wait together in any order.
+  const Expected expected[] = {{"0", "登录成功"}, {"0", "退出成功"}, {"1", "验证码错误"}};
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.msg < b.msg; });
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rows[i].status, expected[i].status);

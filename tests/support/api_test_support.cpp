@@ -66,6 +66,12 @@ std::unique_ptr<httplib::Client> NewClient() {
 
 // The super user gets the known test password, so that tests can sign in as it.
 void SetAdminPassword() {
+  // Left alone when it already is: a new hash would change the row under tests of other binaries
+  // that compare it before and after.
+  auto stored = dal::FindByKey<model::SysUser>(*dal::GormDb(), int64_t{1});
+  if (stored.ok() && stored->status == "0" &&
+      password::ComparePassword(stored->password, kAdminPassword))
+    return;
   auto hash = password::HashPassword(kAdminPassword);
   if (!hash.ok()) Abort("hash admin password: " + hash.error());
   auto updated = dal::UpdateColumns<model::SysUser>(

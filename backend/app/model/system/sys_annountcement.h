@@ -19,8 +19,14 @@ inline constexpr std::string_view kSendStatusRevoked = "2";
 inline constexpr std::string_view kMsgTypeAll = "ALL";
 inline constexpr std::string_view kMsgTypeUser = "USER";
 
-struct SysAnnountcement {
+// The key of an announcement row.
+struct AnnountcementKey {
   int64_t id = 0;
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementKey, (), (id))
+
+// What the announcement list and detail show, before the recipients.
+struct AnnountcementFields {
   std::string title;
   std::string msg_content;
   std::string sender;        // user name of the releasing user; empty until the release
@@ -30,17 +36,26 @@ struct SysAnnountcement {
   std::string send_status;   // kSendStatus*
   datetime::Datetime send_time;
   datetime::Datetime cancel_time;
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementFields, (),
+                      (title, msg_content, sender, priority, msg_category, msg_type, send_status,
+                       send_time, cancel_time))
+
+struct AnnountcementRecipients {
+  std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementRecipients, (), (user_ids))
+
+struct SysAnnountcement : AnnountcementKey, AnnountcementFields, AnnountcementRecipients {
   std::string create_by;
   datetime::Datetime create_time;
   std::string update_by;
   datetime::Datetime update_time;
-  std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","
 
   static constexpr std::string_view TableName() { return "sys_annountcement"; }
 };
-BOOST_DESCRIBE_STRUCT(SysAnnountcement, (),
-                      (id, title, msg_content, sender, priority, msg_category, msg_type,
-                       send_status, send_time, cancel_time, create_by, create_time, update_by,
-                       update_time, user_ids))
+BOOST_DESCRIBE_STRUCT(SysAnnountcement,
+                      (AnnountcementKey, AnnountcementFields, AnnountcementRecipients),
+                      (create_by, create_time, update_by, update_time))
 
 }  // namespace model

@@ -24,15 +24,20 @@ struct UserKey {
 };
 BOOST_DESCRIBE_STRUCT(UserKey, (), (user_id))
 
-// The names and contact of a user, which every user form and answer carries.
-struct UserContact {
+// The names of a user, which the sign-in record carries too.
+struct UserNames {
   std::string user_name;
   std::string nick_name;
+};
+BOOST_DESCRIBE_STRUCT(UserNames, (), (user_name, nick_name))
+
+// The names and contact of a user, which every user form and answer carries.
+struct UserContact : UserNames {
   std::string email;
   std::string phonenumber;
   std::string sex;  // "0" male, "1" female
 };
-BOOST_DESCRIBE_STRUCT(UserContact, (), (user_name, nick_name, email, phonenumber, sex))
+BOOST_DESCRIBE_STRUCT(UserContact, (UserNames), (email, phonenumber, sex))
 
 // The parts below are what the user forms and answers carry beyond the names, each its own part
 // so that every answer can keep its key order.

@@ -25,21 +25,42 @@ struct AnnountcementKey {
 };
 BOOST_DESCRIBE_STRUCT(AnnountcementKey, (), (id))
 
-// What the announcement list and detail show, before the recipients.
-struct AnnountcementFields {
+// The parts below are what the announcement forms and answers carry, each its own part so that
+// the forms read only the keys they edit and the answers keep their key order.
+struct AnnountcementText {
   std::string title;
   std::string msg_content;
-  std::string sender;        // user name of the releasing user; empty until the release
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementText, (), (title, msg_content))
+
+struct AnnountcementSender {
+  std::string sender;  // user name of the releasing user; empty until the release
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementSender, (), (sender))
+
+struct AnnountcementKind {
   std::string priority;      // "H", "M", "L"
   std::string msg_category;  // "1" notice, "2" system message
   std::string msg_type;      // kMsgTypeAll or kMsgTypeUser
-  std::string send_status;   // kSendStatus*
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementKind, (), (priority, msg_category, msg_type))
+
+struct AnnountcementSending {
+  std::string send_status;  // kSendStatus*
   datetime::Datetime send_time;
   datetime::Datetime cancel_time;
 };
-BOOST_DESCRIBE_STRUCT(AnnountcementFields, (),
-                      (title, msg_content, sender, priority, msg_category, msg_type, send_status,
-                       send_time, cancel_time))
+BOOST_DESCRIBE_STRUCT(AnnountcementSending, (), (send_status, send_time, cancel_time))
+
+// What the announcement list and detail show, before the recipients.
+struct AnnountcementFields : AnnountcementText,
+                             AnnountcementSender,
+                             AnnountcementKind,
+                             AnnountcementSending {};
+BOOST_DESCRIBE_STRUCT(AnnountcementFields,
+                      (AnnountcementText, AnnountcementSender, AnnountcementKind,
+                       AnnountcementSending),
+                      ())
 
 struct AnnountcementRecipients {
   std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","

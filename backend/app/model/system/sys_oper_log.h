@@ -11,17 +11,18 @@
 namespace model {
 
 // The fields of the row, in the order the list answers them; the row holds "status" as its
-// CHAR(1) text, the list answers it as a number.
-template <class Status>
+// CHAR(1) text, the list answers it as a number, and the workbook shows the type, status and
+// time as texts.
+template <class Status, class Type = int64_t, class Time = datetime::Datetime>
 struct OperLogFields {
   int64_t oper_id = 0;
   std::string title;
-  int64_t business_type = 0;
+  Type business_type{};
   std::string oper_name;
   std::string oper_ip;
   std::string oper_location;
   Status status{};
-  datetime::Datetime oper_time;
+  Time oper_time{};
 
   BOOST_DESCRIBE_CLASS(OperLogFields, (),
                        (oper_id, title, business_type, oper_name, oper_ip, oper_location, status,

@@ -45,17 +45,14 @@ dto::LogininforExportResponse ToExportRow(const dto::LogininforListResponse& row
   } else if (status == model::kLoginFailure) {
     status = "失败";
   }
-  return dto::LogininforExportResponse{
-      .info_id = row.info_id,
-      .user_name = row.user_name,
-      .ipaddr = row.ipaddr,
-      .login_location = row.login_location,
-      .os = row.os,
-      .browser = row.browser,
-      .status = std::move(status),
-      .msg = row.msg,
-      .login_time = row.login_time.IsZero() ? std::string() : row.login_time.FormatDatetime(),
-  };
+  dto::LogininforExportResponse out;
+  static_cast<model::LogininforHead&>(out) = row;
+  static_cast<model::LogininforOs&>(out) = row;
+  static_cast<model::LogininforBrowser&>(out) = row;
+  out.status = std::move(status);
+  out.msg = row.msg;
+  out.login_time = row.login_time.IsZero() ? std::string() : row.login_time.FormatDatetime();
+  return out;
 }
 
 }  // namespace

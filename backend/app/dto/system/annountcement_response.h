@@ -4,27 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_annountcement.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct AnnountcementListResponse {
-  int64_t id = 0;
-  std::string title;
-  std::string msg_content;
-  std::string sender;
-  std::string priority;
-  std::string msg_category;
-  std::string msg_type;
-  std::string send_status;
-  datetime::Datetime send_time;
-  datetime::Datetime cancel_time;
-  std::string user_ids;
-};
-BOOST_DESCRIBE_STRUCT(AnnountcementListResponse, (),
-                      (id, title, msg_content, sender, priority, msg_category, msg_type,
-                       send_status, send_time, cancel_time, user_ids))
+struct AnnountcementListResponse : model::AnnountcementKey,
+                                   model::AnnountcementFields,
+                                   model::AnnountcementRecipients {};
+BOOST_DESCRIBE_STRUCT(AnnountcementListResponse,
+                      (model::AnnountcementKey, model::AnnountcementFields,
+                       model::AnnountcementRecipients),
+                      ())
 
 // The detail carries the same keys as a list row.
 struct AnnountcementDetailResponse : AnnountcementListResponse {};

@@ -4,33 +4,28 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_annountcement.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct CreateAnnountcementRequest {
-  std::string title;
-  std::string msg_content;
-  std::string priority;
-  std::string msg_category;
-  std::string msg_type;
-  std::string user_ids;
-};
-BOOST_DESCRIBE_STRUCT(CreateAnnountcementRequest, (),
-                      (title, msg_content, priority, msg_category, msg_type, user_ids))
+struct CreateAnnountcementRequest : model::AnnountcementText,
+                                    model::AnnountcementKind,
+                                    model::AnnountcementRecipients {};
+BOOST_DESCRIBE_STRUCT(CreateAnnountcementRequest,
+                      (model::AnnountcementText, model::AnnountcementKind,
+                       model::AnnountcementRecipients),
+                      ())
 
-struct UpdateAnnountcementRequest {
-  int64_t id = 0;
-  std::string title;
-  std::string msg_content;
-  std::string priority;
-  std::string msg_category;
-  std::string msg_type;
-  std::string user_ids;
-};
-BOOST_DESCRIBE_STRUCT(UpdateAnnountcementRequest, (),
-                      (id, title, msg_content, priority, msg_category, msg_type, user_ids))
+struct UpdateAnnountcementRequest : model::AnnountcementKey,
+                                    model::AnnountcementText,
+                                    model::AnnountcementKind,
+                                    model::AnnountcementRecipients {};
+BOOST_DESCRIBE_STRUCT(UpdateAnnountcementRequest,
+                      (model::AnnountcementKey, model::AnnountcementText, model::AnnountcementKind,
+                       model::AnnountcementRecipients),
+                      ())
 
 // Not bound from requests: filled by the handlers for the create and update transactions.
 struct SaveAnnountcement {

@@ -4,19 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_logininfor.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct LogininforExportResponse {
-  int64_t info_id = 0;
-  std::string user_name;
-  std::string ipaddr;
-  std::string login_location;
-  std::string os;
-  std::string browser;
-  std::string status;  // "成功", "失败", or the stored value
-  std::string msg;
+// "status" holds "成功", "失败", or the stored value.
+struct LogininforExportResponse : model::LogininforHead,
+                                  model::LogininforOs,
+                                  model::LogininforBrowser,
+                                  model::LogininforOutcome {
   std::string login_time;  // YYYY-MM-DD HH:MM:SS
 
   static constexpr record::FieldTag kFieldTags[] = {
@@ -31,8 +28,9 @@ struct LogininforExportResponse {
       {.member = "login_time", .header = "访问时间", .width = 22},
   };
 };
-BOOST_DESCRIBE_STRUCT(LogininforExportResponse, (),
-                      (info_id, user_name, ipaddr, login_location, os, browser, status, msg,
-                       login_time))
+BOOST_DESCRIBE_STRUCT(LogininforExportResponse,
+                      (model::LogininforHead, model::LogininforOs, model::LogininforBrowser,
+                       model::LogininforOutcome),
+                      (login_time))
 
 }  // namespace dto

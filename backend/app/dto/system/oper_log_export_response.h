@@ -4,20 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_oper_log.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct OperLogExportResponse {
-  int64_t oper_id = 0;
-  std::string title;
-  std::string business_type;  // the label of the code
-  std::string oper_name;
-  std::string oper_ip;
-  std::string oper_location;
-  std::string status;     // "正常", "失败" or "未知"
-  std::string oper_time;  // YYYY-MM-DD HH:MM:SS
+// The type is its label, the status "正常", "失败" or "未知", the time YYYY-MM-DD HH:MM:SS.
+using OperLogExportFields = model::OperLogFields<std::string, std::string, std::string>;
 
+struct OperLogExportResponse : OperLogExportFields {
   static constexpr record::FieldTag kFieldTags[] = {
       {.member = "oper_id", .header = "日志序号", .width = 14},
       {.member = "title", .header = "日志内容", .width = 30},
@@ -29,8 +24,6 @@ struct OperLogExportResponse {
       {.member = "oper_time", .header = "操作时间", .width = 22},
   };
 };
-BOOST_DESCRIBE_STRUCT(OperLogExportResponse, (),
-                      (oper_id, title, business_type, oper_name, oper_ip, oper_location, status,
-                       oper_time))
+BOOST_DESCRIBE_STRUCT(OperLogExportResponse, (OperLogExportFields), ())
 
 }  // namespace dto

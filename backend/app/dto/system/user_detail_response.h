@@ -11,21 +11,24 @@
 
 namespace dto {
 
-struct UserDetailResponse : model::UserKey, model::UserContact {
-  std::string avatar;
-  std::string password;
-  std::string login_ip;
-  datetime::Datetime login_date;
-  std::string status;
-  datetime::Datetime create_time;
-  std::string remark;
+struct UserDetailResponse : model::UserKey,
+                            model::UserContact,
+                            model::UserAvatar,
+                            model::UserPassword,
+                            model::UserLastLogin,
+                            model::UserStatus,
+                            model::UserCreateTime,
+                            model::UserRemark {
   // Not a column: true exactly for user 1; set by the callers.
   bool admin = false;
 
   static constexpr record::FieldTag kFieldTags[] = {{.member = "password", .json = "-"},
                                                     {.member = "admin", .column = "-"}};
 };
-BOOST_DESCRIBE_STRUCT(UserDetailResponse, (model::UserKey, model::UserContact),
-                      (avatar, password, login_ip, login_date, status, create_time, remark, admin))
+BOOST_DESCRIBE_STRUCT(UserDetailResponse,
+                      (model::UserKey, model::UserContact, model::UserAvatar, model::UserPassword,
+                       model::UserLastLogin, model::UserStatus, model::UserCreateTime,
+                       model::UserRemark),
+                      (admin))
 
 }  // namespace dto

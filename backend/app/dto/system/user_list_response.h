@@ -10,14 +10,15 @@
 
 namespace dto {
 
-struct UserListResponse : model::UserKey, model::UserContact {
-  std::string login_ip;
-  datetime::Datetime login_date;
-  std::string status;
-  std::string remark;
-  datetime::Datetime create_time;
-};
-BOOST_DESCRIBE_STRUCT(UserListResponse, (model::UserKey, model::UserContact),
-                      (login_ip, login_date, status, remark, create_time))
+struct UserListResponse : model::UserKey,
+                          model::UserContact,
+                          model::UserLastLogin,
+                          model::UserStatus,
+                          model::UserRemark,
+                          model::UserCreateTime {};
+BOOST_DESCRIBE_STRUCT(UserListResponse,
+                      (model::UserKey, model::UserContact, model::UserLastLogin, model::UserStatus,
+                       model::UserRemark, model::UserCreateTime),
+                      ())
 
 }  // namespace dto

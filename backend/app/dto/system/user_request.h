@@ -13,28 +13,33 @@
 namespace dto {
 
 // JSON body of POST /system/user.
-struct CreateUserRequest : model::UserContact {
-  std::string avatar;
-  std::string password;
-  std::string status;
-  std::string remark;
+struct CreateUserRequest : model::UserContact,
+                           model::UserAvatar,
+                           model::UserPassword,
+                           model::UserStatus,
+                           model::UserRemark {
   std::vector<int64_t> role_ids;
 };
-BOOST_DESCRIBE_STRUCT(CreateUserRequest, (model::UserContact),
-                      (avatar, password, status, remark, role_ids))
+BOOST_DESCRIBE_STRUCT(CreateUserRequest,
+                      (model::UserContact, model::UserAvatar, model::UserPassword,
+                       model::UserStatus, model::UserRemark),
+                      (role_ids))
 
 // JSON body of PUT /system/user; the status switch and the one-user password reset read their
 // few keys from it too. "password" is read but never stored by an edit.
-struct UpdateUserRequest : model::UserKey, model::UserContact {
-  std::string avatar;
-  std::string password;
-  std::string status;
-  std::string remark;
+struct UpdateUserRequest : model::UserKey,
+                           model::UserContact,
+                           model::UserAvatar,
+                           model::UserPassword,
+                           model::UserStatus,
+                           model::UserRemark {
   // Absent or null: the role links stay; a list (even an empty one) replaces them.
   std::optional<std::vector<int64_t>> role_ids;
 };
-BOOST_DESCRIBE_STRUCT(UpdateUserRequest, (model::UserKey, model::UserContact),
-                      (avatar, password, status, remark, role_ids))
+BOOST_DESCRIBE_STRUCT(UpdateUserRequest,
+                      (model::UserKey, model::UserContact, model::UserAvatar, model::UserPassword,
+                       model::UserStatus, model::UserRemark),
+                      (role_ids))
 
 // Query or form keys of PUT /system/user/authRole; roleIds is a comma-separated text.
 struct AddUserAuthRoleRequest {

@@ -4,17 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "app/model/system/sys_user.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct UserTokenResponse {
-  int64_t user_id = 0;
-  std::string user_name;
-  std::string nick_name;
-  std::string password;  // the hash, present while the sign-in runs; never in JSON or Redis
-  std::string status;
+// The password hash is present while the sign-in runs; never in JSON or Redis.
+struct UserTokenResponse : model::UserKey,
+                           model::UserNames,
+                           model::UserPassword,
+                           model::UserStatus {
+  // The client of the sign-in.
   std::string ipaddr;
   std::string os;
   std::string browser;
@@ -22,8 +23,8 @@ struct UserTokenResponse {
 
   static constexpr record::FieldTag kFieldTags[] = {{.member = "password", .json = "-"}};
 };
-BOOST_DESCRIBE_STRUCT(UserTokenResponse, (),
-                      (user_id, user_name, nick_name, password, status, ipaddr, os, browser,
-                       expire_time))
+BOOST_DESCRIBE_STRUCT(UserTokenResponse,
+                      (model::UserKey, model::UserNames, model::UserPassword, model::UserStatus),
+                      (ipaddr, os, browser, expire_time))
 
 }  // namespace dto

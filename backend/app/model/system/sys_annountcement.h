@@ -19,28 +19,64 @@ inline constexpr std::string_view kSendStatusRevoked = "2";
 inline constexpr std::string_view kMsgTypeAll = "ALL";
 inline constexpr std::string_view kMsgTypeUser = "USER";
 
-struct SysAnnountcement {
+// The key of an announcement row.
+struct AnnountcementKey {
   int64_t id = 0;
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementKey, (), (id))
+
+// The parts below are what the announcement forms and answers carry, each its own part so that
+// the forms read only the keys they edit and the answers keep their key order.
+struct AnnountcementText {
   std::string title;
   std::string msg_content;
-  std::string sender;        // user name of the releasing user; empty until the release
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementText, (), (title, msg_content))
+
+struct AnnountcementSender {
+  std::string sender;  // user name of the releasing user; empty until the release
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementSender, (), (sender))
+
+struct AnnountcementKind {
   std::string priority;      // "H", "M", "L"
   std::string msg_category;  // "1" notice, "2" system message
   std::string msg_type;      // kMsgTypeAll or kMsgTypeUser
-  std::string send_status;   // kSendStatus*
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementKind, (), (priority, msg_category, msg_type))
+
+struct AnnountcementSending {
+  std::string send_status;  // kSendStatus*
   datetime::Datetime send_time;
   datetime::Datetime cancel_time;
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementSending, (), (send_status, send_time, cancel_time))
+
+// What the announcement list and detail show, before the recipients.
+struct AnnountcementFields : AnnountcementText,
+                             AnnountcementSender,
+                             AnnountcementKind,
+                             AnnountcementSending {};
+BOOST_DESCRIBE_STRUCT(AnnountcementFields,
+                      (AnnountcementText, AnnountcementSender, AnnountcementKind,
+                       AnnountcementSending),
+                      ())
+
+struct AnnountcementRecipients {
+  std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementRecipients, (), (user_ids))
+
+struct SysAnnountcement : AnnountcementKey, AnnountcementFields, AnnountcementRecipients {
   std::string create_by;
   datetime::Datetime create_time;
   std::string update_by;
   datetime::Datetime update_time;
-  std::string user_ids;  // recipients of a "USER" announcement: user NAMES joined by ","
 
   static constexpr std::string_view TableName() { return "sys_annountcement"; }
 };
-BOOST_DESCRIBE_STRUCT(SysAnnountcement, (),
-                      (id, title, msg_content, sender, priority, msg_category, msg_type,
-                       send_status, send_time, cancel_time, create_by, create_time, update_by,
-                       update_time, user_ids))
+BOOST_DESCRIBE_STRUCT(SysAnnountcement,
+                      (AnnountcementKey, AnnountcementFields, AnnountcementRecipients),
+                      (create_by, create_time, update_by, update_time))
 
 }  // namespace model

@@ -14,15 +14,33 @@ namespace model {
 inline constexpr std::string_view kLoginSuccess = "0";
 inline constexpr std::string_view kLoginFailure = "1";
 
-struct SysLogininfor {
+// The parts of the row, each its own so that the workbook row can show the client's system
+// before its browser.
+struct LogininforHead {
   int64_t info_id = 0;
   std::string user_name;
   std::string ipaddr;
   std::string login_location;
+};
+BOOST_DESCRIBE_STRUCT(LogininforHead, (), (info_id, user_name, ipaddr, login_location))
+
+struct LogininforBrowser {
   std::string browser;
+};
+BOOST_DESCRIBE_STRUCT(LogininforBrowser, (), (browser))
+
+struct LogininforOs {
   std::string os;
+};
+BOOST_DESCRIBE_STRUCT(LogininforOs, (), (os))
+
+struct LogininforOutcome {
   std::string status;
   std::string msg;
+};
+BOOST_DESCRIBE_STRUCT(LogininforOutcome, (), (status, msg))
+
+struct SysLogininfor : LogininforHead, LogininforBrowser, LogininforOs, LogininforOutcome {
   datetime::Datetime login_time;
 
   static constexpr std::string_view TableName() { return "sys_logininfor"; }
@@ -40,8 +58,8 @@ struct SysLogininfor {
     if (status.empty()) status = "0";
   }
 };
-BOOST_DESCRIBE_STRUCT(SysLogininfor, (),
-                      (info_id, user_name, ipaddr, login_location, browser, os, status, msg,
-                       login_time))
+BOOST_DESCRIBE_STRUCT(SysLogininfor,
+                      (LogininforHead, LogininforBrowser, LogininforOs, LogininforOutcome),
+                      (login_time))
 
 }  // namespace model

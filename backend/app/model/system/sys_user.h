@@ -24,27 +24,66 @@ struct UserKey {
 };
 BOOST_DESCRIBE_STRUCT(UserKey, (), (user_id))
 
-// The names and contact of a user, which every user form and answer carries.
-struct UserContact {
+// The names of a user, which the sign-in record carries too.
+struct UserNames {
   std::string user_name;
   std::string nick_name;
+};
+BOOST_DESCRIBE_STRUCT(UserNames, (), (user_name, nick_name))
+
+// The names and contact of a user, which every user form and answer carries.
+struct UserContact : UserNames {
   std::string email;
   std::string phonenumber;
   std::string sex;  // "0" male, "1" female
 };
-BOOST_DESCRIBE_STRUCT(UserContact, (), (user_name, nick_name, email, phonenumber, sex))
+BOOST_DESCRIBE_STRUCT(UserContact, (UserNames), (email, phonenumber, sex))
 
-struct SysUser : UserKey, UserContact {
+// The parts below are what the user forms and answers carry beyond the names, each its own part
+// so that every answer can keep its key order.
+struct UserAvatar {
   std::string avatar;
-  std::string password;  // bcrypt hash
+};
+BOOST_DESCRIBE_STRUCT(UserAvatar, (), (avatar))
+
+// No JSON tag here: the forms read "password"; each answer that holds it hides it.
+struct UserPassword {
+  std::string password;  // bcrypt hash once stored
+};
+BOOST_DESCRIBE_STRUCT(UserPassword, (), (password))
+
+struct UserLastLogin {
   std::string login_ip;
   datetime::Datetime login_date;
-  std::string status;
-  std::string create_by;
+};
+BOOST_DESCRIBE_STRUCT(UserLastLogin, (), (login_ip, login_date))
+
+struct UserStatus {
+  std::string status;  // kStatusNormal or kStatusDisabled
+};
+BOOST_DESCRIBE_STRUCT(UserStatus, (), (status))
+
+struct UserRemark {
+  std::string remark;
+};
+BOOST_DESCRIBE_STRUCT(UserRemark, (), (remark))
+
+struct UserCreateTime {
   datetime::Datetime create_time;
+};
+BOOST_DESCRIBE_STRUCT(UserCreateTime, (), (create_time))
+
+struct SysUser : UserKey,
+                 UserContact,
+                 UserAvatar,
+                 UserPassword,
+                 UserLastLogin,
+                 UserStatus,
+                 UserCreateTime,
+                 UserRemark {
+  std::string create_by;
   std::string update_by;
   datetime::Datetime update_time;
-  std::string remark;
 
   static constexpr std::string_view TableName() { return "sys_user"; }
   static constexpr std::string_view PrimaryKey() { return "user_id"; }
@@ -58,8 +97,9 @@ struct SysUser : UserKey, UserContact {
     if (status.empty()) status = kStatusNormal;
   }
 };
-BOOST_DESCRIBE_STRUCT(SysUser, (UserKey, UserContact),
-                      (avatar, password, login_ip, login_date, status, create_by, create_time,
-                       update_by, update_time, remark))
+BOOST_DESCRIBE_STRUCT(SysUser,
+                      (UserKey, UserContact, UserAvatar, UserPassword, UserLastLogin, UserStatus,
+                       UserCreateTime, UserRemark),
+                      (create_by, update_by, update_time))
 
 }  // namespace model

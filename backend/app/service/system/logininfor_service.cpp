@@ -152,14 +152,15 @@ void LogininforService::CreateSysLogininfor(std::string user_name, std::string i
                                             std::string login_location, std::string browser,
                                             std::string os, std::string status, std::string msg,
                                             datetime::Datetime login_time) {
-  dto::SaveLogininforRequest row{.user_name = std::move(user_name),
-                                 .ipaddr = std::move(ipaddr),
-                                 .login_location = std::move(login_location),
-                                 .browser = std::move(browser),
-                                 .os = std::move(os),
-                                 .status = std::move(status),
-                                 .msg = std::move(msg),
-                                 .login_time = login_time};
+  dto::SaveLogininforRequest row;
+  row.user_name = std::move(user_name);
+  row.ipaddr = std::move(ipaddr);
+  row.login_location = std::move(login_location);
+  row.browser = std::move(browser);
+  row.os = std::move(os);
+  row.status = std::move(status);
+  row.msg = std::move(msg);
+  row.login_time = login_time;
   LogininforWriter::Get().Push(ClampLogininfor(std::move(row)));
 }
 

@@ -67,16 +67,16 @@ std::string_view OperStatusLabel(int64_t status) {
 }
 
 dto::OperLogExportResponse ToExportRow(const dto::OperLogListResponse& row) {
-  return dto::OperLogExportResponse{
-      .oper_id = row.oper_id,
-      .title = row.title,
-      .business_type = std::string(BusinessTypeLabel(row.business_type)),
-      .oper_name = row.oper_name,
-      .oper_ip = row.oper_ip,
-      .oper_location = row.oper_location,
-      .status = std::string(OperStatusLabel(row.status)),
-      .oper_time = row.oper_time.IsZero() ? "" : row.oper_time.FormatDatetime(),
-  };
+  dto::OperLogExportResponse out;
+  out.oper_id = row.oper_id;
+  out.title = row.title;
+  out.business_type = std::string(BusinessTypeLabel(row.business_type));
+  out.oper_name = row.oper_name;
+  out.oper_ip = row.oper_ip;
+  out.oper_location = row.oper_location;
+  out.status = std::string(OperStatusLabel(row.status));
+  out.oper_time = row.oper_time.IsZero() ? "" : row.oper_time.FormatDatetime();
+  return out;
 }
 
 }  // namespace service

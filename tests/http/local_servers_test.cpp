@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::ChildrenOf;
-using testing_support::CommandOf;
 using testing_support::FreePort;
 using testing_support::IsGone;
 using testing_support::PreparedRun;
@@ -123,9 +122,7 @@ class LocalServers : public ::testing::Test {
   }
 
   int ChildNamed(const std::string& program) const {
-    for (int child : ChildrenOf(server_->pid()))
-      if (CommandOf(child).rfind(program, 0) == 0) return child;
-    return 0;
+    return testing_support::ChildNamed(server_->pid(), program);
   }
 
   // Runs SQL as MariaDB's root through the running server's socket; the rows, one text a line.

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testing_support::ChildNamed;
 using testing_support::ChildrenOf;
-using testing_support::CommandOf;
 using testing_support::FreePort;
 using testing_support::IsGone;
 using testing_support::WaitFor;
@@ -142,11 +142,7 @@ TEST(Startup, AChildServerThatDiesIsReapedLoggedAndStartedAgain) {
   ServerFolder folder(/*with_servers=*/true);
   int pid = folder.server().Start();
   ASSERT_TRUE(folder.server().WaitServing(60s)) << folder.server().Console();
-  auto redis_child = [&] {
-    for (int child : ChildrenOf(pid))
-      if (CommandOf(child).rfind("redis-server", 0) == 0) return child;
-    return 0;
-  };
+  auto redis_child = [&] { return ChildNamed(pid, "redis-server"); };
   int redis = redis_child();
   ASSERT_GT(redis, 0) << folder.server().Console();
 

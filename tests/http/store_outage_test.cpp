@@ -53,12 +53,8 @@ common::Status RunServersCommand(const std::vector<std::string>& args) {
 
 // The living child of the servers' supervisor that runs this program.
 int ServerPid(const std::string& program) {
-  int supervisor = testing_support::TestEnv::Get().servers().supervisor_pid;
-  for (int pid : testing_support::ChildrenOf(supervisor)) {
-    std::string comm = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/comm");
-    if (comm.rfind(program, 0) == 0) return pid;
-  }
-  return 0;
+  return testing_support::ChildNamed(testing_support::TestEnv::Get().servers().supervisor_pid,
+                                     program);
 }
 
 // A server stopped (SIGSTOP) for the life of the value.

@@ -88,6 +88,12 @@ std::string CommandOf(int pid) {
   return comm;
 }
 
+int ChildNamed(int parent, std::string_view program) {
+  for (int child : ChildrenOf(parent))
+    if (CommandOf(child).starts_with(program)) return child;
+  return 0;
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(100ms)) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -27,6 +28,8 @@ std::vector<int> ChildrenOf(int parent);
 
 // The program name of a process ("redis-server"), or empty text when it is gone.
 std::string CommandOf(int pid);
+// The first living child of parent whose program name starts with program, or 0.
+int ChildNamed(int parent, std::string_view program);
 
 // Polls done every 100 ms until it holds or limit has passed; gives its last answer.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -87,12 +87,9 @@ void AnnountcementController::Create(http::Context& ctx) {
     return Fail(ctx, "新增通告消息的标题：" + request.title + " 失败，该标题已经存在！");
 
   dto::SaveAnnountcement save;
-  save.title = request.title;
-  save.msg_content = request.msg_content;
-  save.priority = request.priority;
-  save.msg_category = request.msg_category;
-  save.msg_type = request.msg_type;
-  save.user_ids = request.user_ids;
+  static_cast<model::AnnountcementText&>(save) = request;
+  static_cast<model::AnnountcementKind&>(save) = request;
+  static_cast<model::AnnountcementRecipients&>(save) = request;
   save.send_status = std::string(model::kSendStatusUnreleased);
   save.create_by = security::GetAuthUserName(ctx);
   auto stored = InTransaction([&](auto& service) { return service.CreateAnnountcement(save); });
@@ -105,13 +102,10 @@ void AnnountcementController::Update(http::Context& ctx) {
   dto::UpdateAnnountcementRequest request;
   if (!BindJsonOrFail(ctx, request)) return;
   dto::SaveAnnountcement save;
-  save.id = request.id;
-  save.title = request.title;
-  save.msg_content = request.msg_content;
-  save.priority = request.priority;
-  save.msg_category = request.msg_category;
-  save.msg_type = request.msg_type;
-  save.user_ids = request.user_ids;
+  static_cast<model::AnnountcementKey&>(save) = request;
+  static_cast<model::AnnountcementText&>(save) = request;
+  static_cast<model::AnnountcementKind&>(save) = request;
+  static_cast<model::AnnountcementRecipients&>(save) = request;
   save.update_by = security::GetAuthUserName(ctx);
   auto stored = InTransaction([&](auto& service) { return service.UpdateAnnountcement(save); });
   if (!stored.ok()) return Fail(ctx, stored);

@@ -67,16 +67,25 @@ struct AnnountcementRecipients {
 };
 BOOST_DESCRIBE_STRUCT(AnnountcementRecipients, (), (user_ids))
 
-struct SysAnnountcement : AnnountcementKey, AnnountcementFields, AnnountcementRecipients {
+// Who created and who last changed the row; the writes store these with the row.
+struct AnnountcementAuthors {
   std::string create_by;
-  datetime::Datetime create_time;
   std::string update_by;
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementAuthors, (), (create_by, update_by))
+
+struct SysAnnountcement : AnnountcementKey,
+                          AnnountcementFields,
+                          AnnountcementRecipients,
+                          AnnountcementAuthors {
+  datetime::Datetime create_time;
   datetime::Datetime update_time;
 
   static constexpr std::string_view TableName() { return "sys_annountcement"; }
 };
 BOOST_DESCRIBE_STRUCT(SysAnnountcement,
-                      (AnnountcementKey, AnnountcementFields, AnnountcementRecipients),
-                      (create_by, create_time, update_by, update_time))
+                      (AnnountcementKey, AnnountcementFields, AnnountcementRecipients,
+                       AnnountcementAuthors),
+                      (create_time, update_time))
 
 }  // namespace model

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "framework/dal/gorm.h"
 #include "framework/record/record.h"
 #include "support/api_test_support.h"
+#include "support/workbook_support.h"
 
 namespace {
 
@@ -424,6 +426,27 @@ TEST_F(AnnountcementRoutes, ExportWithAllHoldsEveryMatchingRow) {
       {{"title", prefix}, {"selections", std::to_string(ids[0]) + "," + std::to_string(ids[2])}});
   ASSERT_EQ(picked.size(), 3u);
   EXPECT_EQ(excel::CellAt(picked[1], 0), prefix + "3");
+}
+
+// A revoked announcement fills every cell, so a cell under another column's header shows.
+TEST_F(AnnountcementRoutes, ExportRowHoldsEveryCellUnderItsHeader) {
+  std::string title = UniqueName("annt_cells_");
+  int64_t id = Create(title, "USER", "x");
+  ASSERT_EQ(Release(id).code(), 200);
+  ASSERT_EQ(Revoke("?id=" + std::to_string(id)).code(), 200);
+
+  ApiAnswer answer = admin_->PostForm("/system/annountcement/export",
+                                      {{"title", title}, {"pageNum", "1"}, {"pageSize", "10"}});
+  ASSERT_EQ(answer.status, 200);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(answer.body);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 10u);
+  const std::regex time(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  EXPECT_TRUE(std::regex_match(rows[1][7], time)) << rows[1][7];
+  EXPECT_TRUE(std::regex_match(rows[1][8], time)) << rows[1][8];
+  rows[1][7] = rows[1][8] = "time";
+  EXPECT_EQ(rows[1], (excel::Row{title, "<p>body of " + title + "</p>", "通知公告", "admin", "高",
+                                 "指定用户", "已撤销", "time", "time", "x"}));
 }
 
 TEST_F(AnnountcementRoutes, GatesRefuseUsersWithoutThePermission) {

@@ -1,11 +1,9 @@
 #pragma once
 // Answers of the announcement routes: one list row, the detail, and one workbook row.
 
-#include <cstdint>
 #include <string>
 
 #include "app/model/system/sys_annountcement.h"
-#include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
 
 namespace dto {
@@ -22,20 +20,16 @@ BOOST_DESCRIBE_STRUCT(AnnountcementListResponse,
 struct AnnountcementDetailResponse : AnnountcementListResponse {};
 BOOST_DESCRIBE_STRUCT(AnnountcementDetailResponse, (AnnountcementListResponse), ())
 
-// One workbook row: codes already turned into their display texts.
-struct AnnountcementExportResponse {
-  int64_t id = 0;
-  std::string title;
-  std::string msg_content;
-  std::string msg_category;
-  std::string sender;
-  std::string priority;
-  std::string msg_type;
-  std::string send_status;
-  std::string send_time;
-  std::string cancel_time;
-  std::string user_ids;
-
+// One workbook row: codes already turned into their display texts, the times YYYY-MM-DD HH:MM:SS
+// or empty.
+struct AnnountcementExportResponse : model::AnnountcementKey,
+                                     model::AnnountcementText,
+                                     model::AnnountcementCategory,
+                                     model::AnnountcementSender,
+                                     model::AnnountcementPriority,
+                                     model::AnnountcementAudience,
+                                     model::AnnountcementSendingOf<std::string>,
+                                     model::AnnountcementRecipients {
   static constexpr record::FieldTag kFieldTags[] = {
       {.member = "title", .header = "公告标题", .width = 25},
       {.member = "msg_content", .header = "消息内容", .width = 30},
@@ -49,8 +43,11 @@ struct AnnountcementExportResponse {
       {.member = "user_ids", .header = "发布指定的用户", .width = 20},
   };
 };
-BOOST_DESCRIBE_STRUCT(AnnountcementExportResponse, (),
-                      (id, title, msg_content, msg_category, sender, priority, msg_type,
-                       send_status, send_time, cancel_time, user_ids))
+BOOST_DESCRIBE_STRUCT(AnnountcementExportResponse,
+                      (model::AnnountcementKey, model::AnnountcementText,
+                       model::AnnountcementCategory, model::AnnountcementSender,
+                       model::AnnountcementPriority, model::AnnountcementAudience,
+                       model::AnnountcementSendingOf<std::string>, model::AnnountcementRecipients),
+                      ())
 
 }  // namespace dto

@@ -38,19 +38,36 @@ struct AnnountcementSender {
 };
 BOOST_DESCRIBE_STRUCT(AnnountcementSender, (), (sender))
 
-struct AnnountcementKind {
-  std::string priority;      // "H", "M", "L"
-  std::string msg_category;  // "1" notice, "2" system message
-  std::string msg_type;      // kMsgTypeAll or kMsgTypeUser
+// The workbook shows the category before the sender, so each code of the kind is a part.
+struct AnnountcementPriority {
+  std::string priority;  // "H", "M", "L"
 };
-BOOST_DESCRIBE_STRUCT(AnnountcementKind, (), (priority, msg_category, msg_type))
+BOOST_DESCRIBE_STRUCT(AnnountcementPriority, (), (priority))
 
-struct AnnountcementSending {
-  std::string send_status;  // kSendStatus*
-  datetime::Datetime send_time;
-  datetime::Datetime cancel_time;
+struct AnnountcementCategory {
+  std::string msg_category;  // "1" notice, "2" system message
 };
-BOOST_DESCRIBE_STRUCT(AnnountcementSending, (), (send_status, send_time, cancel_time))
+BOOST_DESCRIBE_STRUCT(AnnountcementCategory, (), (msg_category))
+
+struct AnnountcementAudience {
+  std::string msg_type;  // kMsgTypeAll or kMsgTypeUser
+};
+BOOST_DESCRIBE_STRUCT(AnnountcementAudience, (), (msg_type))
+
+struct AnnountcementKind : AnnountcementPriority, AnnountcementCategory, AnnountcementAudience {};
+BOOST_DESCRIBE_STRUCT(AnnountcementKind,
+                      (AnnountcementPriority, AnnountcementCategory, AnnountcementAudience), ())
+
+// The workbook shows the times as texts.
+template <class Time = datetime::Datetime>
+struct AnnountcementSendingOf {
+  std::string send_status;  // kSendStatus*
+  Time send_time{};
+  Time cancel_time{};
+
+  BOOST_DESCRIBE_CLASS(AnnountcementSendingOf, (), (send_status, send_time, cancel_time), (), ())
+};
+using AnnountcementSending = AnnountcementSendingOf<>;
 
 // What the announcement list and detail show, before the recipients.
 struct AnnountcementFields : AnnountcementText,

@@ -271,17 +271,16 @@ std::string SendStatusText(const std::string& code) {
 
 dto::AnnountcementExportResponse ToExportRow(const dto::AnnountcementListResponse& row) {
   dto::AnnountcementExportResponse out;
-  out.id = row.id;
-  out.title = row.title;
-  out.msg_content = row.msg_content;
+  static_cast<model::AnnountcementKey&>(out) = row;
+  static_cast<model::AnnountcementText&>(out) = row;
+  static_cast<model::AnnountcementSender&>(out) = row;
+  static_cast<model::AnnountcementRecipients&>(out) = row;
   out.msg_category = MsgCategoryText(row.msg_category);
-  out.sender = row.sender;
   out.priority = PriorityText(row.priority);
   out.msg_type = MsgTypeText(row.msg_type);
   out.send_status = SendStatusText(row.send_status);
   out.send_time = row.send_time.IsZero() ? "" : row.send_time.FormatDatetime();
   out.cancel_time = row.cancel_time.IsZero() ? "" : row.cancel_time.FormatDatetime();
-  out.user_ids = row.user_ids;
   return out;
 }
 

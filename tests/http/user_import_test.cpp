@@ -248,6 +248,29 @@ TEST_F(UserWorkbook, AnExportedWorkbookImportsAgain) {
                              "a 已存在！<br/>2、第 3 行的用户账号 " + p + "b 已存在！");
 }
 
+// Every cell of the row holds a value of its own, so a cell under another column's header shows.
+TEST_F(UserWorkbook, ExportRowHoldsEveryCellUnderItsHeader) {
+  const std::string name = UniqueName("exp_cells_");
+  const int64_t id = CreateUser(name, "pw", {}, "1");
+  ASSERT_TRUE(
+      dal::GormDb()
+          ->Exec("UPDATE sys_user SET nick_name = ?, sex = '1', phonenumber = '13900000000', "
+                 "email = 'c@x.test', remark = 'note', login_ip = '10.0.0.9', "
+                 "login_date = '2024-05-06 07:08:09', create_time = '2023-01-02 03:04:05' "
+                 "WHERE user_id = ?",
+                 dal::MakeArgs(std::string("丙"), id))
+          .ok());
+
+  ApiAnswer exported =
+      admin_->PostForm("/system/user/export", {{"selections", std::to_string(id)}});
+  ASSERT_EQ(exported.status, 200);
+  excel::Rows rows = testing_support::ReadWorkbookBytes(exported.body);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (excel::Row{name, "丙", "女", "13900000000", "c@x.test", "停用", "note",
+                                 "10.0.0.9", "2024-05-06 07:08:09", "2023-01-02 03:04:05"}));
+  DeleteUsersNamed({name});
+}
+
 TEST_F(UserWorkbook, TemplateHoldsTheSixImportColumnsForEverySignedInUser) {
   const std::string name = UniqueName("imp_tpl_");
   CreateUser(name, "pw");

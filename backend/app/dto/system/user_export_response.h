@@ -1,27 +1,23 @@
 #pragma once
 // One row of the user workbook (export and import template), every cell already a display text.
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
+#include "app/model/system/sys_user.h"
 #include "framework/record/record.h"
 
 namespace dto {
 
-struct UserExportResponse {
-  int64_t user_id = 0;  // no column
-  std::string user_name;
-  std::string nick_name;
-  std::string sex;
-  std::string phonenumber;
-  std::string email;
-  std::string status;
-  std::string remark;
-  std::string login_ip;
-  std::string login_date;
-  std::string create_time;
-
+// The times are YYYY-MM-DD HH:MM:SS, the last sign-in empty before the first.
+struct UserExportResponse : model::UserKey,  // no column
+                            model::UserNames,
+                            model::UserSex,
+                            model::UserPhone,
+                            model::UserEmail,
+                            model::UserStatus,
+                            model::UserRemark,
+                            model::UserLastLoginOf<std::string>,
+                            model::UserCreateTimeOf<std::string> {
   static constexpr record::FieldTag kFieldTags[] = {
       {.member = "user_name", .header = "用户账号", .width = 15},
       {.member = "nick_name", .header = "用户昵称", .width = 15},
@@ -35,8 +31,10 @@ struct UserExportResponse {
       {.member = "create_time", .header = "创建时间", .width = 22},
   };
 };
-BOOST_DESCRIBE_STRUCT(UserExportResponse, (),
-                      (user_id, user_name, nick_name, sex, phonenumber, email, status, remark,
-                       login_ip, login_date, create_time))
+BOOST_DESCRIBE_STRUCT(UserExportResponse,
+                      (model::UserKey, model::UserNames, model::UserSex, model::UserPhone,
+                       model::UserEmail, model::UserStatus, model::UserRemark,
+                       model::UserLastLoginOf<std::string>, model::UserCreateTimeOf<std::string>),
+                      ())
 
 }  // namespace dto

@@ -31,13 +31,25 @@ struct UserNames {
 };
 BOOST_DESCRIBE_STRUCT(UserNames, (), (user_name, nick_name))
 
-// The names and contact of a user, which every user form and answer carries.
-struct UserContact : UserNames {
+// The contact fields are parts of their own: the workbook shows them in the other order.
+struct UserEmail {
   std::string email;
+};
+BOOST_DESCRIBE_STRUCT(UserEmail, (), (email))
+
+struct UserPhone {
   std::string phonenumber;
+};
+BOOST_DESCRIBE_STRUCT(UserPhone, (), (phonenumber))
+
+struct UserSex {
   std::string sex;  // "0" male, "1" female
 };
-BOOST_DESCRIBE_STRUCT(UserContact, (UserNames), (email, phonenumber, sex))
+BOOST_DESCRIBE_STRUCT(UserSex, (), (sex))
+
+// The names and contact of a user, which every user form and answer carries.
+struct UserContact : UserNames, UserEmail, UserPhone, UserSex {};
+BOOST_DESCRIBE_STRUCT(UserContact, (UserNames, UserEmail, UserPhone, UserSex), ())
 
 // The parts below are what the user forms and answers carry beyond the names, each its own part
 // so that every answer can keep its key order.
@@ -52,11 +64,15 @@ struct UserPassword {
 };
 BOOST_DESCRIBE_STRUCT(UserPassword, (), (password))
 
-struct UserLastLogin {
+// The workbook shows the times of the parts below as texts.
+template <class Time = datetime::Datetime>
+struct UserLastLoginOf {
   std::string login_ip;
-  datetime::Datetime login_date;
+  Time login_date{};
+
+  BOOST_DESCRIBE_CLASS(UserLastLoginOf, (), (login_ip, login_date), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserLastLogin, (), (login_ip, login_date))
+using UserLastLogin = UserLastLoginOf<>;
 
 struct UserStatus {
   std::string status;  // kStatusNormal or kStatusDisabled
@@ -68,10 +84,13 @@ struct UserRemark {
 };
 BOOST_DESCRIBE_STRUCT(UserRemark, (), (remark))
 
-struct UserCreateTime {
-  datetime::Datetime create_time;
+template <class Time = datetime::Datetime>
+struct UserCreateTimeOf {
+  Time create_time{};
+
+  BOOST_DESCRIBE_CLASS(UserCreateTimeOf, (), (create_time), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserCreateTime, (), (create_time))
+using UserCreateTime = UserCreateTimeOf<>;
 
 struct SysUser : UserKey,
                  UserContact,

@@ -365,19 +365,18 @@ std::string SexText(std::string_view code) {
 }
 
 dto::UserExportResponse ToUserExportRow(const dto::UserListResponse& row) {
-  return dto::UserExportResponse{
-      .user_id = row.user_id,
-      .user_name = row.user_name,
-      .nick_name = row.nick_name,
-      .sex = SexText(row.sex),
-      .phonenumber = row.phonenumber,
-      .email = row.email,
-      .status = std::string(StatusText(row.status)),
-      .remark = row.remark,
-      .login_ip = row.login_ip,
-      .login_date = row.login_date.IsZero() ? "" : row.login_date.FormatDatetime(),
-      .create_time = row.create_time.FormatDatetime(),
-  };
+  dto::UserExportResponse out;
+  static_cast<model::UserKey&>(out) = row;
+  static_cast<model::UserNames&>(out) = row;
+  static_cast<model::UserPhone&>(out) = row;
+  static_cast<model::UserEmail&>(out) = row;
+  static_cast<model::UserRemark&>(out) = row;
+  out.sex = SexText(row.sex);
+  out.status = std::string(StatusText(row.status));
+  out.login_ip = row.login_ip;
+  out.login_date = row.login_date.IsZero() ? "" : row.login_date.FormatDatetime();
+  out.create_time = row.create_time.FormatDatetime();
+  return out;
 }
 
 }  // namespace service

@@ -24,45 +24,77 @@ struct UserKey {
 };
 BOOST_DESCRIBE_STRUCT(UserKey, (), (user_id))
 
+// A value as the row holds it. The parts that a change may leave out hold their values in a
+// Field: the row and its forms use Held, the change record std::optional.
+template <class V>
+using Held = V;
+
 // The names of a user, which the sign-in record carries too.
-struct UserNames {
-  std::string user_name;
-  std::string nick_name;
+template <template <class> class Field = Held>
+struct UserNamesOf {
+  Field<std::string> user_name;
+  Field<std::string> nick_name;
+
+  BOOST_DESCRIBE_CLASS(UserNamesOf, (), (user_name, nick_name), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserNames, (), (user_name, nick_name))
+using UserNames = UserNamesOf<>;
 
 // The contact fields are parts of their own: the workbook shows them in the other order.
-struct UserEmail {
-  std::string email;
-};
-BOOST_DESCRIBE_STRUCT(UserEmail, (), (email))
+template <template <class> class Field = Held>
+struct UserEmailOf {
+  Field<std::string> email;
 
-struct UserPhone {
-  std::string phonenumber;
+  BOOST_DESCRIBE_CLASS(UserEmailOf, (), (email), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserPhone, (), (phonenumber))
+using UserEmail = UserEmailOf<>;
 
-struct UserSex {
-  std::string sex;  // "0" male, "1" female
+template <template <class> class Field = Held>
+struct UserPhoneOf {
+  Field<std::string> phonenumber;
+
+  BOOST_DESCRIBE_CLASS(UserPhoneOf, (), (phonenumber), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserSex, (), (sex))
+using UserPhone = UserPhoneOf<>;
+
+template <template <class> class Field = Held>
+struct UserSexOf {
+  Field<std::string> sex;  // "0" male, "1" female
+
+  BOOST_DESCRIBE_CLASS(UserSexOf, (), (sex), (), ())
+};
+using UserSex = UserSexOf<>;
 
 // The names and contact of a user, which every user form and answer carries.
-struct UserContact : UserNames, UserEmail, UserPhone, UserSex {};
-BOOST_DESCRIBE_STRUCT(UserContact, (UserNames, UserEmail, UserPhone, UserSex), ())
+template <template <class> class Field = Held>
+struct UserContactOf : UserNamesOf<Field>,
+                       UserEmailOf<Field>,
+                       UserPhoneOf<Field>,
+                       UserSexOf<Field> {
+  BOOST_DESCRIBE_CLASS(UserContactOf,
+                       (UserNamesOf<Field>, UserEmailOf<Field>, UserPhoneOf<Field>,
+                        UserSexOf<Field>),
+                       (), (), ())
+};
+using UserContact = UserContactOf<>;
 
 // The parts below are what the user forms and answers carry beyond the names, each its own part
 // so that every answer can keep its key order.
-struct UserAvatar {
-  std::string avatar;
+template <template <class> class Field = Held>
+struct UserAvatarOf {
+  Field<std::string> avatar;
+
+  BOOST_DESCRIBE_CLASS(UserAvatarOf, (), (avatar), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserAvatar, (), (avatar))
+using UserAvatar = UserAvatarOf<>;
 
 // No JSON tag here: the forms read "password"; each answer that holds it hides it.
-struct UserPassword {
-  std::string password;  // bcrypt hash once stored
+template <template <class> class Field = Held>
+struct UserPasswordOf {
+  Field<std::string> password;  // bcrypt hash once stored
+
+  BOOST_DESCRIBE_CLASS(UserPasswordOf, (), (password), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserPassword, (), (password))
+using UserPassword = UserPasswordOf<>;
 
 // The workbook shows the times of the parts below as texts.
 template <class Time = datetime::Datetime>
@@ -74,15 +106,31 @@ struct UserLastLoginOf {
 };
 using UserLastLogin = UserLastLoginOf<>;
 
-struct UserStatus {
-  std::string status;  // kStatusNormal or kStatusDisabled
-};
-BOOST_DESCRIBE_STRUCT(UserStatus, (), (status))
+template <template <class> class Field = Held>
+struct UserStatusOf {
+  Field<std::string> status;  // kStatusNormal or kStatusDisabled
 
-struct UserRemark {
-  std::string remark;
+  BOOST_DESCRIBE_CLASS(UserStatusOf, (), (status), (), ())
 };
-BOOST_DESCRIBE_STRUCT(UserRemark, (), (remark))
+using UserStatus = UserStatusOf<>;
+
+template <template <class> class Field = Held>
+struct UserRemarkOf {
+  Field<std::string> remark;
+
+  BOOST_DESCRIBE_CLASS(UserRemarkOf, (), (remark), (), ())
+};
+using UserRemark = UserRemarkOf<>;
+
+// Who created the row and who changed it last.
+template <template <class> class Field = Held>
+struct UserAuthorsOf {
+  Field<std::string> create_by;
+  Field<std::string> update_by;
+
+  BOOST_DESCRIBE_CLASS(UserAuthorsOf, (), (create_by, update_by), (), ())
+};
+using UserAuthors = UserAuthorsOf<>;
 
 template <class Time = datetime::Datetime>
 struct UserCreateTimeOf {
@@ -99,9 +147,8 @@ struct SysUser : UserKey,
                  UserLastLogin,
                  UserStatus,
                  UserCreateTime,
-                 UserRemark {
-  std::string create_by;
-  std::string update_by;
+                 UserRemark,
+                 UserAuthors {
   datetime::Datetime update_time;
 
   static constexpr std::string_view TableName() { return "sys_user"; }
@@ -118,7 +165,7 @@ struct SysUser : UserKey,
 };
 BOOST_DESCRIBE_STRUCT(SysUser,
                       (UserKey, UserContact, UserAvatar, UserPassword, UserLastLogin, UserStatus,
-                       UserCreateTime, UserRemark),
-                      (create_by, update_by, update_time))
+                       UserCreateTime, UserRemark, UserAuthors),
+                      (update_time))
 
 }  // namespace model

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "config/config.h"
 #include "framework/dal/crud.h"
 #include "framework/dal/query.h"
+#include "framework/record/record.h"
 
 namespace service {
 namespace {
@@ -121,40 +123,51 @@ common::Status ReplaceRoleLinks(dal::Executor& tx, int64_t user_id, const RoleAs
   return common::Ok();
 }
 
+// A value of the change record into the row's member of the same column: an absent text is the
+// empty one; members of other types never share a column.
+template <class M, class V>
+void TakeValue(M&, const V&) {}
+template <class M>
+void TakeValue(M& to, const M& from) {
+  to = from;
+}
+template <class M>
+void TakeValue(M& to, const std::optional<M>& from) {
+  to = from.value_or(M{});
+}
+
+// The row of a new user: every column the change holds; the key is left for the database.
 model::SysUser NewUserRow(const dto::SaveUser& save) {
   model::SysUser row;
-  row.user_name = save.user_name.value_or("");
-  row.nick_name = save.nick_name.value_or("");
-  row.email = save.email.value_or("");
-  row.phonenumber = save.phonenumber.value_or("");
-  row.sex = save.sex.value_or("");
-  row.avatar = save.avatar.value_or("");
-  row.password = save.password.value_or("");
-  row.login_ip = save.login_ip;
-  row.login_date = save.login_date;
-  row.status = save.status.value_or("");
-  row.create_by = save.create_by.value_or("");
-  row.update_by = save.update_by.value_or("");
-  row.remark = save.remark.value_or("");
+  record::ForEachField(save, [&](const record::FieldMeta& from, const auto& value) {
+    if (from.column.empty() || from.column == model::SysUser::PrimaryKey()) return;
+    record::VisitField(
+        row, [&](const record::FieldMeta& to) { return to.column == from.column; },
+        [&](const record::FieldMeta&, auto& member) { TakeValue(member, value); });
+  });
   return row;
 }
 
-// The columns of a change, in the table's order of writes.
+// Only the optional values make up a change; the creator is written by the create transaction
+// alone, and the avatar written is the claimed one, when there is one.
+template <class V>
+void AddChange(dal::Assignments&, const record::FieldMeta&, const V&, const std::string&) {}
+void AddChange(dal::Assignments& columns, const record::FieldMeta& meta,
+               const std::optional<std::string>& value, const std::string& avatar) {
+  if (meta.column.empty() || meta.column == "create_by") return;
+  if (meta.column == "avatar") {
+    if (!avatar.empty()) columns.emplace_back(meta.column, avatar);
+  } else if (value) {
+    columns.emplace_back(meta.column, *value);
+  }
+}
+
+// The columns of a change, in the record's order.
 dal::Assignments ChangedColumns(const dto::SaveUser& save, const std::string& avatar) {
   dal::Assignments columns;
-  auto add = [&](const char* column, const std::optional<std::string>& value) {
-    if (value) columns.emplace_back(column, *value);
-  };
-  add("user_name", save.user_name);
-  add("nick_name", save.nick_name);
-  add("email", save.email);
-  add("phonenumber", save.phonenumber);
-  add("sex", save.sex);
-  if (!avatar.empty()) columns.emplace_back("avatar", avatar);
-  add("password", save.password);
-  add("status", save.status);
-  add("update_by", save.update_by);
-  add("remark", save.remark);
+  record::ForEachField(save, [&](const record::FieldMeta& meta, const auto& value) {
+    AddChange(columns, meta, value, avatar);
+  });
   return columns;
 }
 

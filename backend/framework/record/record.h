@@ -305,4 +305,17 @@ std::vector<std::string> Columns() {
   return out;
 }
 
+// The select list of T: its column names in declared order, joined by ", ", each after prefix
+// (a table alias such as "m.", or nothing).
+template <Described T>
+std::string ColumnList(std::string_view prefix = {}) {
+  std::string out;
+  for (const auto& column : Columns<T>()) {
+    if (!out.empty()) out += ", ";
+    out += prefix;
+    out += column;
+  }
+  return out;
+}
+
 }  // namespace record

@@ -9,14 +9,17 @@
 #include "app/service/common/id_list_sql.h"
 #include "app/service/list_support.h"
 #include "framework/dal/query.h"
+#include "framework/record/record.h"
 #include "framework/text/split.h"
 
 namespace service {
 namespace {
 
-constexpr std::string_view kAnnountcementColumns =
-    "id, title, msg_content, sender, priority, msg_category, msg_type, send_status, send_time, "
-    "cancel_time, user_ids";
+// The columns of a list row, which the detail shares.
+const std::string& AnnountcementColumns() {
+  static const std::string columns = record::ColumnList<dto::AnnountcementListResponse>();
+  return columns;
+}
 
 constexpr std::string_view kInsertAnnountcement =
     "INSERT INTO sys_annountcement (title, msg_content, sender, priority, msg_type, msg_category, "
@@ -71,7 +74,7 @@ std::vector<std::string> SplitNames(std::string_view user_ids) {
 ListPage<dto::AnnountcementListResponse> AnnountcementService::GetAnnountcementList(
     bool paging, const dto::AnnountcementListRequest& request) {
   dal::Query<dto::AnnountcementListResponse> query(db_);
-  query.Table(model::SysAnnountcement::TableName()).Select(kAnnountcementColumns).Order("id DESC");
+  query.Table(model::SysAnnountcement::TableName()).Select(AnnountcementColumns()).Order("id DESC");
   if (!request.title.empty()) query.Where("title LIKE ?", dal::MakeArgs("%" + request.title + "%"));
   if (!request.msg_category.empty())
     query.Where("msg_category = ?", dal::MakeArgs(request.msg_category));
@@ -92,7 +95,7 @@ dto::AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(
     const std::string& title) {
   auto row = dal::SelectOne<dto::AnnountcementListResponse>(
       db_,
-      "SELECT " + std::string(kAnnountcementColumns) +
+      "SELECT " + AnnountcementColumns() +
           " FROM sys_annountcement WHERE title = ? ORDER BY id DESC LIMIT 1",
       dal::MakeArgs(title));
   return row.ok() ? std::move(*row) : dto::AnnountcementListResponse{};
@@ -100,9 +103,7 @@ dto::AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(
 
 dto::AnnountcementDetailResponse AnnountcementService::GetAnnountcementByAnntId(int64_t id) {
   auto row = dal::SelectOne<dto::AnnountcementDetailResponse>(
-      db_,
-      "SELECT " + std::string(kAnnountcementColumns) +
-          " FROM sys_annountcement WHERE id = ? LIMIT 1",
+      db_, "SELECT " + AnnountcementColumns() + " FROM sys_annountcement WHERE id = ? LIMIT 1",
       dal::MakeArgs(id));
   return row.ok() ? std::move(*row) : dto::AnnountcementDetailResponse{};
 }

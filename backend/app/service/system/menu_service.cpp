@@ -168,9 +168,7 @@ std::vector<T> RowsOrEmpty(common::Result<std::vector<T>> rows) {
 // The select list of a record read from sys_menu under the alias m.
 template <class T>
 std::string MenuColumns() {
-  std::string out;
-  for (const auto& column : record::Columns<T>()) out += (out.empty() ? "m." : ", m.") + column;
-  return out;
+  return record::ColumnList<T>("m.");
 }
 
 constexpr std::string_view kMenuCondition = "m.status = '0' AND m.menu_type IN ('M', 'C')";

@@ -99,6 +99,7 @@ struct SysAnnountcement : AnnountcementKey,
   datetime::Datetime update_time;
 
   static constexpr std::string_view TableName() { return "sys_annountcement"; }
+  static constexpr std::string_view PrimaryKey() { return "id"; }
 };
 BOOST_DESCRIBE_STRUCT(SysAnnountcement,
                       (AnnountcementKey, AnnountcementFields, AnnountcementRecipients,

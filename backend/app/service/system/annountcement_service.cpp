@@ -4,10 +4,12 @@
 #include <map>
 #include <string_view>
 
+#include "app/model/system/record_defaults.h"
 #include "app/model/system/sys_annountcement.h"
 #include "app/model/system/sys_annountcement_send.h"
 #include "app/service/common/id_list_sql.h"
 #include "app/service/list_support.h"
+#include "framework/dal/crud.h"
 #include "framework/dal/query.h"
 #include "framework/record/record.h"
 #include "framework/text/split.h"
@@ -21,14 +23,27 @@ const std::string& AnnountcementColumns() {
   return columns;
 }
 
-constexpr std::string_view kInsertAnnountcement =
-    "INSERT INTO sys_annountcement (title, msg_content, sender, priority, msg_type, msg_category, "
-    "send_status, send_time, cancel_time, create_by, user_ids, create_time) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// The values the create and update transactions write. The key stays zero, for the database to
+// number a new row; the times are stamped by the writes.
+model::SysAnnountcement RowOf(const dto::SaveAnnountcement& save) {
+  model::SysAnnountcement row;
+  static_cast<model::AnnountcementFields&>(row) = save;
+  static_cast<model::AnnountcementRecipients&>(row) = save;
+  static_cast<model::AnnountcementAuthors&>(row) = save;
+  return row;
+}
 
-constexpr std::string_view kUpdateAnnountcement =
-    "UPDATE sys_annountcement SET title = ?, msg_content = ?, priority = ?, msg_type = ?, "
-    "msg_category = ?, user_ids = ?, sender = '', update_by = ?, update_time = ? WHERE id = ?";
+// What an edit rewrites: the columns of the update form, the sender (an edit clears it) and the
+// editor; the update time joins them.
+const std::vector<std::string>& EditedColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> out = record::Columns<dto::UpdateAnnountcementRequest>();
+    std::erase(out, model::SysAnnountcement::PrimaryKey());
+    out.insert(out.end(), {"sender", "update_by"});
+    return out;
+  }();
+  return columns;
+}
 
 constexpr std::string_view kReleaseAnnountcement =
     "UPDATE sys_annountcement SET send_status = ?, send_time = ?, sender = ? WHERE id = ?";
@@ -109,21 +124,18 @@ dto::AnnountcementDetailResponse AnnountcementService::GetAnnountcementByAnntId(
 }
 
 common::Status AnnountcementService::CreateAnnountcement(const dto::SaveAnnountcement& save) {
-  auto result = db_.Exec(
-      kInsertAnnountcement,
-      dal::MakeArgs(save.title, save.msg_content, save.sender, save.priority, save.msg_type,
-                    save.msg_category, save.send_status, save.send_time, save.cancel_time,
-                    save.create_by, save.user_ids, datetime::Datetime::Now()));
-  if (!result.ok()) return std::move(result).TakeError();
+  model::SysAnnountcement row = RowOf(save);
+  row.create_time = datetime::Datetime::Now();
+  RETURN_IF_ERROR(dal::Insert(db_, row));
   return common::Ok();
 }
 
 common::Status AnnountcementService::UpdateAnnountcement(const dto::SaveAnnountcement& save) {
-  auto result = db_.Exec(
-      kUpdateAnnountcement,
-      dal::MakeArgs(save.title, save.msg_content, save.priority, save.msg_type, save.msg_category,
-                    save.user_ids, save.update_by, datetime::Datetime::Now(), save.id));
-  if (!result.ok()) return std::move(result).TakeError();
+  model::SysAnnountcement row = RowOf(save);
+  row.sender.clear();
+  ASSIGN_OR_RETURN(dal::Assignments columns, dal::PickColumns(row, EditedColumns()));
+  RETURN_IF_ERROR(model::UpdateColumnsWithTime<model::SysAnnountcement>(
+      db_, std::move(columns), "id = ?", dal::MakeArgs(save.id)));
   return common::Ok();
 }
 

@@ -8,7 +8,8 @@
 # loopback port with 20 users, 50 operation log rows and 1 000 contracts seeded, linked with
 # the allocator the server uses, then measures each route with the three processes named, and
 # last the floor: the same data-store round trips of two routes made by a bare client
-# (bare_floor.cpp) on the same servers and data.
+# (bare_floor.cpp) on the same servers and data. Ends with getInfo and the contract page side by
+# side: the server's CPU per request, the bare client's, and their ratio.
 # Traffic goes to 127.0.0.1 only, and each run is bounded by its duration.
 set -euo pipefail
 
@@ -37,15 +38,31 @@ echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) co
 
 BASE="http://127.0.0.1:$PORT"
 AUTH="Authorization: Bearer $TOKEN"
-for route in /api/getInfo "/api/system/user/list?pageNum=1&pageSize=10" \
+INFO_ROUTE=/api/getInfo
+PAGE_ROUTE="/api/files/contract/list?pageNum=1&pageSize=100"
+declare -A SERVER_MS
+for route in "$INFO_ROUTE" "/api/system/user/list?pageNum=1&pageSize=10" \
   "/api/system/operlog/list?pageNum=1&pageSize=10" /api/getRouters /api/system/menu/list \
-  "/api/files/contract/list?pageNum=1&pageSize=100"; do
-  printf '%-50s ' "$route"
-  bash "$CPU_TOOL" "$BASE$route" "$CONNECTIONS" "$SECONDS_EACH" -H "$AUTH"
+  "$PAGE_ROUTE"; do
+  line="$(bash "$CPU_TOOL" "$BASE$route" "$CONNECTIONS" "$SECONDS_EACH" -H "$AUTH")"
+  printf '%-50s %s\n' "$route" "$line"
+  SERVER_MS[$route]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
 done
 FLOOR="$BUILD_DIR/bare_floor"
 build_harness_driver "$ROOT_DIR/bench/answers/bare_floor.cpp" "$FLOOR"
-ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" "$SECONDS_EACH"
+FLOOR_OUT="$(ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" "$SECONDS_EACH")"
+echo "$FLOOR_OUT"
+bare_ms() { sed -n "s/^bare floor, $1 .*CPU ms\/request: client \([0-9.]*\),.*/\1/p" <<<"$FLOOR_OUT"; }
+# The target: the server at most 1.5 times the bare client's CPU for the same round trips.
+echo
+printf '%-24s %12s %12s %8s\n' "CPU ms/request" server "bare client" ratio
+for pair in "getInfo|$INFO_ROUTE" "contract page of 100|$PAGE_ROUTE"; do
+  name="${pair%%|*}"
+  server="${SERVER_MS[${pair#*|}]}"
+  bare="$(bare_ms "$name")"
+  awk -v n="$name" -v s="$server" -v b="$bare" \
+    'BEGIN { printf "%-24s %12.3f %12.3f %8.2f\n", n, s, b, (b > 0 ? s / b : 0) }'
+done
 if [ -n "${PERF_ROUTE:-}" ]; then
   wrk -t4 -c"$CONNECTIONS" -d"$((SECONDS_EACH + 2))s" -H "$AUTH" "$BASE$PERF_ROUTE" >/dev/null &
   WRK_PID=$!

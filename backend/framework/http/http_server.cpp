@@ -47,9 +47,16 @@ size_t DefaultWorkers() {
 
 size_t DefaultIoThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// The peer's address as handlers see it: an IPv4 peer of a dual-stack socket keeps its mapped form.
+std::string PeerAddress(const tcp::endpoint& peer) {
+  if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
+    return "::ffff:" + peer.address().to_v6().to_v4().to_string();
+  return peer.address().to_string();
+}
+
 // The request as the handler sees it, taken from the parsed head; the body comes later.
-void FillRequest(const bhttp::request_header<>& message, const tcp::endpoint& peer,
-                 Request& request) {
+void FillRequest(const bhttp::request_header<>& message, const std::string& peer_address,
+                 uint16_t peer_port, Request& request) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
@@ -62,17 +69,20 @@ void FillRequest(const bhttp::request_header<>& message, const tcp::endpoint& pe
   }
   for (const auto& field : message)
     request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
-  std::string address = peer.address().to_string();
-  if (peer.address().is_v6() && peer.address().to_v6().is_v4_mapped())
-    address = "::ffff:" + peer.address().to_v6().to_v4().to_string();
-  request.remote_addr = std::move(address);
-  request.remote_port = peer.port();
+  request.remote_addr = peer_address;
+  request.remote_port = peer_port;
+}
+
+void AppendStatusLine(std::string& out, int status) {
+  std::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(status));
+  if (reason == "<unknown-status>") reason = "Unknown";
+  out.append("HTTP/1.1 ").append(std::to_string(status)).append(" ").append(reason).append("\r\n");
 }
 
 std::string StatusLine(int status) {
-  std::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(status));
-  if (reason == "<unknown-status>") reason = "Unknown";
-  return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
+  std::string line;
+  AppendStatusLine(line, status);
+  return line;
 }
 
 // A whole answer without body for a request that can't be served; the connection closes.
@@ -282,6 +292,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void Start() {
     beast::error_code ignored;
     peer_ = stream_.socket().remote_endpoint(ignored);
+    peer_address_ = PeerAddress(peer_);
     stream_.socket().set_option(tcp::no_delay(true), ignored);
     // sendfile on the socket must never block the I/O thread.
     stream_.socket().native_non_blocking(true, ignored);
@@ -344,7 +355,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     const auto& head = parser_->get().base();
     if (head.version() != 10 && head.version() != 11) return Refuse(505);
     request_ = std::make_unique<Request>();
-    FillRequest(head, peer_, *request_);
+    FillRequest(head, peer_address_, peer_.port(), *request_);
     verdict_ = server_.head_check_ ? server_.head_check_(*request_) : HeadVerdict{};
     if (parser_->is_done()) return Handle();
     if (!verdict_.wants_body) return AnswerFromHead();
@@ -457,7 +468,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     const size_t length = has_provider ? response.content_length : response.body.size();
     if (!response.HasHeader("Content-Type") && length > 0)
       response.headers.emplace("Content-Type", "text/plain");
-    head_ = StatusLine(response.status);
+    // Appended piece by piece: joined texts would make a temporary per header.
+    head_.clear();
+    AppendStatusLine(head_, response.status);
     if (!response.HasHeader("X-Content-Type-Options")) head_ += kNoSniff;
     if (!response.HasHeader("X-Frame-Options")) head_ += kSameOriginFrames;
     for (const auto& [name, value] : response.headers) {
@@ -465,10 +478,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
           strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||
           strcasecmp(name.c_str(), "Connection") == 0)
         continue;
-      head_ += name + ": " + value + "\r\n";
+      head_.append(name).append(": ").append(value).append("\r\n");
     }
     if (response.status != 204 && response.status >= 200)
-      head_ += "Content-Length: " + std::to_string(length) + "\r\n";
+      head_.append("Content-Length: ").append(std::to_string(length)).append("\r\n");
     if (!keep_alive_) {
       head_ += "Connection: close\r\n";
     } else if (request_->version == "HTTP/1.0") {
@@ -650,6 +663,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer wait_timer_;
   beast::flat_buffer buffer_;
   tcp::endpoint peer_;
+  std::string peer_address_;
   // Kept after the answer while a body behind an answer from the head is still to be dropped.
   std::optional<RequestParser> parser_;
   HeadVerdict verdict_;

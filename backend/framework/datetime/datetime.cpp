@@ -99,11 +99,15 @@ Instant FromWallInLocal(const WallClock& w) {
   const int32_t first = LocalOffsetAt(w.seconds);
   int64_t at = w.seconds - first;
   const int32_t second = LocalOffsetAt(at);
-  if (second != first) at = w.seconds - second;
+  int32_t offset = second;
+  if (second != first) {
+    at = w.seconds - second;
+    offset = LocalOffsetAt(at);
+  }
   Instant t;
   t.unix_seconds = at;
   t.nanos = static_cast<int32_t>(w.nanos);
-  t.offset = LocalOffsetAt(at);
+  t.offset = offset;
   t.local = true;
   return t;
 }
@@ -529,21 +533,22 @@ common::Result<Instant> ParseDatetime(std::string_view text) {
 }
 
 common::Result<Instant> ParseSql(std::string_view text) {
-  const common::Error refused = common::MakeError("无法将值转换为时间戳");
-  if (text.size() != 10 && text.size() < 19) return refused;
+  // Made only when refused: every date of every row read passes here.
+  const auto refused = [] { return common::MakeError("无法将值转换为时间戳"); };
+  if (text.size() != 10 && text.size() < 19) return refused();
   int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0;
   if (!SqlDigits(text, 0, 4, year) || text[4] != '-' || !SqlDigits(text, 5, 2, month) ||
       text[7] != '-' || !SqlDigits(text, 8, 2, day))
-    return refused;
+    return refused();
   if (text.size() > 10) {
     if (text[10] != ' ' || !SqlDigits(text, 11, 2, hour) || text[13] != ':' ||
         !SqlDigits(text, 14, 2, minute) || text[16] != ':' || !SqlDigits(text, 17, 2, second))
-      return refused;
+      return refused();
     if (text.size() > 19) {
       std::string_view fraction = text.substr(20);
-      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return refused;
+      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return refused();
       for (size_t i = 0; i < fraction.size(); ++i)
-        if (!IsDigit(fraction, i)) return refused;
+        if (!IsDigit(fraction, i)) return refused();
       nanos = FractionNanos(fraction);
     }
   }
@@ -552,7 +557,7 @@ common::Result<Instant> ParseSql(std::string_view text) {
     return Instant{};
   if (month < 1 || month > 12 || day < 1 || day > DaysIn(static_cast<int>(month), year) ||
       hour > 23 || minute > 59 || second > 59)
-    return refused;
+    return refused();
   return FromWallInLocal(Normalise(year, month, day, hour, minute, second, nanos));
 }
 

@@ -16,6 +16,14 @@ constexpr std::array<bool, 128> kEscapedAscii = [] {
   return table;
 }();
 
+// Leads of three-byte sequences other than E0 and ED (whose second byte has a narrower range)
+// and E2 (which starts U+2028 and U+2029).
+constexpr std::array<bool, 256> kPlainThreeByteLead = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0xE1; c <= 0xEF; ++c) table[c] = c != 0xE2 && c != 0xED;
+  return table;
+}();
+
 void AppendEscapedAscii(std::string& out, unsigned char c) {
   switch (c) {
     case '"':
@@ -101,6 +109,14 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
       } else {
         ++i;
       }
+      continue;
+    }
+    // Most texts are Chinese: three-byte sequences whose lead needs no check of the second
+    // byte's range and that cannot be U+2028 or U+2029.
+    if (kPlainThreeByteLead[c] && i + 2 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     const Sequence seq = ReadSequence(text, i);

@@ -360,16 +360,19 @@ constexpr std::string_view kRfc3339LayoutQuoted = "\"2006-01-02T15:04:05Z07:00\"
 
 bool IsEmptyJson(std::string_view raw) { return raw == "\"\"" || raw == "null"; }
 
-// Tries the layouts in order; the error of the last one is returned.
+// Tries the layouts in order; the error of the last one is returned. A layout that opens with a
+// quote cannot read a value that does not, nor the other way round: such a layout is skipped
+// unless it is the last (whose error is the answer), since failing makes an error text.
 template <size_t N>
 common::Result<Instant> ParseFirst(const std::array<std::string_view, N>& layouts,
                                    std::string_view value) {
-  common::Result<Instant> result = common::MakeError("");
-  for (std::string_view layout : layouts) {
-    result = ParseLayout(layout, value);
-    if (result.ok()) break;
+  const bool quoted = !value.empty() && value.front() == '"';
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if ((layouts[i].front() == '"') != quoted) continue;
+    auto result = ParseLayout(layouts[i], value);
+    if (result.ok()) return result;
   }
-  return result;
+  return ParseLayout(layouts[N - 1], value);
 }
 
 // Parses exactly `width` digits at s[pos].

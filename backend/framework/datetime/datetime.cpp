@@ -432,7 +432,8 @@ CivilTime Civil(const Instant& t) {
   c.second = static_cast<int>(secs % 60);
   c.nanosecond = t.nanos;
   c.weekday = static_cast<int>(FloorMod(days + 4, 7));  // 1970-01-01 was a Thursday
-  c.year_day = static_cast<int>(days - DaysFromCivil(c.year, 1, 1) + 1);
+  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  c.year_day = kDaysBefore[c.month - 1] + c.day + (c.month > 2 && IsLeap(c.year));
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <variant>
 #include <vector>
@@ -106,33 +107,46 @@ std::string TimeText(const MYSQL_FIELD& field, const MYSQL_TIME& t) {
 }
 
 // Every column fetched as text, but dates and times as their fields; wider texts are read again
-// with a buffer of their size.
+// with a buffer of their size. The text buffers of all columns are one block, left unfilled:
+// a statement's columns then cost three allocations, not one each.
 struct BoundColumns {
+  struct Cell {
+    MYSQL_TIME time;
+    unsigned long length;
+    my_bool null;
+    my_bool error;
+  };
   std::vector<MYSQL_BIND> binds;
-  std::vector<std::vector<char>> buffers;
-  std::vector<MYSQL_TIME> times;
-  std::vector<unsigned long> lengths;
-  std::vector<my_bool> nulls;
-  std::vector<my_bool> errors;
+  std::vector<Cell> cells;
+  std::unique_ptr<char[]> texts;
 
-  BoundColumns(MYSQL_FIELD* fields, unsigned count)
-      : binds(count), buffers(count), times(count), lengths(count), nulls(count), errors(count) {
+  BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), cells(count) {
+    size_t total = 0;
+    for (unsigned i = 0; i < count; ++i)
+      if (!FetchedAsTime(fields[i])) total += TextBufferSize(fields[i]);
+    texts.reset(new char[std::max<size_t>(total, 1)]);
+    char* next = texts.get();
     for (unsigned i = 0; i < count; ++i) {
       MYSQL_BIND& b = binds[i];
+      Cell& cell = cells[i];
       if (FetchedAsTime(fields[i])) {
         b.buffer_type = MYSQL_TYPE_DATETIME;
-        b.buffer = &times[i];
+        b.buffer = &cell.time;
         b.buffer_length = sizeof(MYSQL_TIME);
       } else {
-        buffers[i].resize(std::max<size_t>(kMinColumnBuffer, fields[i].max_length + 1));
         b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = buffers[i].data();
-        b.buffer_length = buffers[i].size();
+        b.buffer = next;
+        b.buffer_length = TextBufferSize(fields[i]);
+        next += b.buffer_length;
       }
-      b.length = &lengths[i];
-      b.is_null = &nulls[i];
-      b.error = &errors[i];
+      b.length = &cell.length;
+      b.is_null = &cell.null;
+      b.error = &cell.error;
     }
+  }
+
+  static size_t TextBufferSize(const MYSQL_FIELD& field) {
+    return std::max<size_t>(kMinColumnBuffer, field.max_length + 1);
   }
 };
 
@@ -385,14 +399,16 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
       if (rows == nullptr) continue;
       auto& out = rows->rows.emplace_back(count);
       for (unsigned i = 0; i < count; ++i) {
-        if (columns.nulls[i]) continue;
-        if (columns.binds[i].buffer_type == MYSQL_TYPE_DATETIME) {
-          out[i] = TimeText(fields[i], columns.times[i]);
+        const BoundColumns::Cell& cell = columns.cells[i];
+        if (cell.null) continue;
+        const MYSQL_BIND& bound = columns.binds[i];
+        if (bound.buffer_type == MYSQL_TYPE_DATETIME) {
+          out[i] = TimeText(fields[i], cell.time);
           continue;
         }
-        unsigned long length = columns.lengths[i];
-        if (length <= columns.binds[i].buffer_length) {
-          out[i] = std::string(columns.buffers[i].data(), length);
+        unsigned long length = cell.length;
+        if (length <= bound.buffer_length) {
+          out[i].emplace(static_cast<const char*>(bound.buffer), length);
           continue;
         }
         std::string wide(length, '\0');

@@ -241,6 +241,54 @@ TEST_F(GormTest, SessionsRunStrictUtf8mb4InTheSystemTimeZone) {
   EXPECT_EQ(*row[3], "SYSTEM");
 }
 
+// Date and time columns come back as the text the server itself gives them (CAST AS CHAR), for
+// every kind and precision, including MariaDB's all-zero date.
+TEST_F(GormTest, TimeColumnsReadAsTheServersText) {
+  dal::Executor& db = *dal::GormDb();
+  ASSERT_TRUE(db.Exec("DROP TABLE IF EXISTS dal_gorm_times", {}).ok());
+  auto made = db.Exec(
+      "CREATE TABLE dal_gorm_times (id INT NOT NULL PRIMARY KEY, d DATE NULL, dt DATETIME NULL,"
+      " dt1 DATETIME(1) NULL, dt3 DATETIME(3) NULL, dt6 DATETIME(6) NULL, ts TIMESTAMP NULL,"
+      " t TIME(2) NULL) ENGINE=InnoDB",
+      {});
+  ASSERT_TRUE(made.ok()) << made.error();
+  const std::vector<std::string> values[] = {
+      {"2024-02-29", "2024-02-29 13:45:06", "2024-02-29 13:45:06.5", "2024-02-29 13:45:06.5",
+       "2024-02-29 13:45:06.012345", "2024-02-29 13:45:06", "-838:59:59.5"},
+      {"0000-00-00", "0000-00-00 00:00:00", "0000-00-00 00:00:00", "0000-00-00 00:00:00",
+       "0000-00-00 00:00:00", "1970-01-02 00:00:00", "00:00:00"},
+      {"9999-12-31", "9999-12-31 23:59:59", "1000-01-01 00:00:00.9", "2001-02-03 04:05:06",
+       "2001-02-03 04:05:06.000001", "2037-12-31 00:00:00", "12:34:56.07"},
+  };
+  int id = 0;
+  for (const auto& row : values) {
+    dal::Args args{int64_t{++id}};
+    for (const auto& value : row) args.emplace_back(value);
+    auto inserted = db.Exec("INSERT INTO dal_gorm_times VALUES (?, ?, ?, ?, ?, ?, ?, ?)", args);
+    ASSERT_TRUE(inserted.ok()) << inserted.error();
+  }
+  ASSERT_TRUE(db.Exec("INSERT INTO dal_gorm_times (id) VALUES (?)", dal::MakeArgs(++id)).ok());
+  const char* columns[] = {"d", "dt", "dt1", "dt3", "dt6", "ts", "t"};
+  for (const char* column : columns) {
+    SCOPED_TRACE(column);
+    auto rows = db.Query(std::string("SELECT ") + column + ", CAST(" + column +
+                             " AS CHAR) FROM dal_gorm_times ORDER BY id",
+                         {});
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ASSERT_EQ(rows->rows.size(), 4u);
+    for (const auto& row : rows->rows) EXPECT_EQ(row[0], row[1]);
+    EXPECT_EQ(rows->rows.back()[0], std::nullopt);
+  }
+  auto first = db.Query("SELECT d, dt, dt1, dt3, dt6 FROM dal_gorm_times WHERE id = ?",
+                        dal::MakeArgs(int64_t{1}));
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_EQ(first->rows.size(), 1u);
+  EXPECT_EQ(first->rows[0], (std::vector<std::optional<std::string>>{
+                                "2024-02-29", "2024-02-29 13:45:06", "2024-02-29 13:45:06.5",
+                                "2024-02-29 13:45:06.500", "2024-02-29 13:45:06.012345"}));
+  ASSERT_TRUE(db.Exec("DROP TABLE dal_gorm_times", {}).ok());
+}
+
 // One table per test binary, made fresh for the suite.
 class GormTableTest : public GormTest {
  protected:

@@ -208,6 +208,21 @@ TEST(Datetime, CalendarArithmeticAndComparison) {
   EXPECT_EQ(Datetime::FromUtc(1970, 1, 1).Unix(), 0);
 }
 
+TEST(Datetime, DayOfTheYearCountsLeapDaysOnlyInLeapYears) {
+  struct Case {
+    int year, month, day, year_day;
+  } cases[] = {
+      {2024, 1, 1, 1},     {2024, 2, 29, 60},   {2024, 3, 1, 61},    {2023, 3, 1, 60},
+      {2024, 12, 31, 366}, {2100, 12, 31, 365}, {2000, 12, 31, 366}, {1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
+                 std::to_string(c.day));
+    EXPECT_EQ(Date::FromUtc(c.year, c.month, c.day).Fields().year_day, c.year_day);
+    EXPECT_EQ(Date::FromLocal(c.year, c.month, c.day).Fields().year_day, c.year_day);
+  }
+}
+
 TEST(Datetime, NowIsLocalAndNotZero) {
   const Datetime now = Datetime::Now();
   EXPECT_FALSE(now.IsZero());

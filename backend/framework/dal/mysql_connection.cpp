@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <variant>
 #include <vector>
@@ -78,26 +79,74 @@ struct BoundParams {
   }
 };
 
-// Every column fetched as text; wider values are read again with a buffer of their size.
-struct BoundColumns {
-  std::vector<MYSQL_BIND> binds;
-  std::vector<std::vector<char>> buffers;
-  std::vector<unsigned long> lengths;
-  std::vector<my_bool> nulls;
-  std::vector<my_bool> errors;
+// Dates and times written by hand as the client library would write them: its text conversion
+// goes through sprintf, which took more time than the rest of reading a row.
+bool FetchedAsTime(const MYSQL_FIELD& field) {
+  return field.type == MYSQL_TYPE_DATE || field.type == MYSQL_TYPE_DATETIME ||
+         field.type == MYSQL_TYPE_TIMESTAMP;
+}
 
-  BoundColumns(MYSQL_FIELD* fields, unsigned count)
-      : binds(count), buffers(count), lengths(count), nulls(count), errors(count) {
+// value in exactly width digits at at (values of more digits do not occur in these fields).
+void PutDigits(char* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+}
+
+// "YYYY-MM-DD", then for date-times " HH:MM:SS" and as many fraction digits as the column has.
+std::string TimeText(const MYSQL_FIELD& field, const MYSQL_TIME& t) {
+  char text[] = "0000-00-00 00:00:00.000000";
+  PutDigits(text, t.year, 4);
+  PutDigits(text + 5, t.month, 2);
+  PutDigits(text + 8, t.day, 2);
+  if (field.type == MYSQL_TYPE_DATE) return std::string(text, 10);
+  PutDigits(text + 11, t.hour, 2);
+  PutDigits(text + 14, t.minute, 2);
+  PutDigits(text + 17, t.second, 2);
+  if (field.decimals == 0 || field.decimals > 6) return std::string(text, 19);
+  PutDigits(text + 20, static_cast<unsigned>(t.second_part), 6);
+  return std::string(text, 20 + field.decimals);
+}
+
+// Every column fetched as text, but dates and times as their fields; wider texts are read again
+// with a buffer of their size. The text buffers of all columns are one block, left unfilled:
+// a statement's columns then cost three allocations, not one each.
+struct BoundColumns {
+  struct Cell {
+    MYSQL_TIME time;
+    unsigned long length;
+    my_bool null;
+    my_bool error;
+  };
+  std::vector<MYSQL_BIND> binds;
+  std::vector<Cell> cells;
+  std::unique_ptr<char[]> texts;
+
+  BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), cells(count) {
+    size_t total = 0;
+    for (unsigned i = 0; i < count; ++i)
+      if (!FetchedAsTime(fields[i])) total += TextBufferSize(fields[i]);
+    texts.reset(new char[std::max<size_t>(total, 1)]);
+    char* next = texts.get();
     for (unsigned i = 0; i < count; ++i) {
-      buffers[i].resize(std::max<size_t>(kMinColumnBuffer, fields[i].max_length + 1));
       MYSQL_BIND& b = binds[i];
-      b.buffer_type = MYSQL_TYPE_STRING;
-      b.buffer = buffers[i].data();
-      b.buffer_length = buffers[i].size();
-      b.length = &lengths[i];
-      b.is_null = &nulls[i];
-      b.error = &errors[i];
+      Cell& cell = cells[i];
+      if (FetchedAsTime(fields[i])) {
+        b.buffer_type = MYSQL_TYPE_DATETIME;
+        b.buffer = &cell.time;
+        b.buffer_length = sizeof(MYSQL_TIME);
+      } else {
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = next;
+        b.buffer_length = TextBufferSize(fields[i]);
+        next += b.buffer_length;
+      }
+      b.length = &cell.length;
+      b.is_null = &cell.null;
+      b.error = &cell.error;
     }
+  }
+
+  static size_t TextBufferSize(const MYSQL_FIELD& field) {
+    return std::max<size_t>(kMinColumnBuffer, field.max_length + 1);
   }
 };
 
@@ -350,10 +399,16 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
       if (rows == nullptr) continue;
       auto& out = rows->rows.emplace_back(count);
       for (unsigned i = 0; i < count; ++i) {
-        if (columns.nulls[i]) continue;
-        unsigned long length = columns.lengths[i];
-        if (length <= columns.binds[i].buffer_length) {
-          out[i] = std::string(columns.buffers[i].data(), length);
+        const BoundColumns::Cell& cell = columns.cells[i];
+        if (cell.null) continue;
+        const MYSQL_BIND& bound = columns.binds[i];
+        if (bound.buffer_type == MYSQL_TYPE_DATETIME) {
+          out[i] = TimeText(fields[i], cell.time);
+          continue;
+        }
+        unsigned long length = cell.length;
+        if (length <= bound.buffer_length) {
+          out[i].emplace(static_cast<const char*>(bound.buffer), length);
           continue;
         }
         std::string wide(length, '\0');

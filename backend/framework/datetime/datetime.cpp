@@ -99,11 +99,15 @@ Instant FromWallInLocal(const WallClock& w) {
   const int32_t first = LocalOffsetAt(w.seconds);
   int64_t at = w.seconds - first;
   const int32_t second = LocalOffsetAt(at);
-  if (second != first) at = w.seconds - second;
+  int32_t offset = second;
+  if (second != first) {
+    at = w.seconds - second;
+    offset = LocalOffsetAt(at);
+  }
   Instant t;
   t.unix_seconds = at;
   t.nanos = static_cast<int32_t>(w.nanos);
-  t.offset = LocalOffsetAt(at);
+  t.offset = offset;
   t.local = true;
   return t;
 }
@@ -356,16 +360,19 @@ constexpr std::string_view kRfc3339LayoutQuoted = "\"2006-01-02T15:04:05Z07:00\"
 
 bool IsEmptyJson(std::string_view raw) { return raw == "\"\"" || raw == "null"; }
 
-// Tries the layouts in order; the error of the last one is returned.
+// Tries the layouts in order; the error of the last one is returned. A layout that opens with a
+// quote cannot read a value that does not, nor the other way round: such a layout is skipped
+// unless it is the last (whose error is the answer), since failing makes an error text.
 template <size_t N>
 common::Result<Instant> ParseFirst(const std::array<std::string_view, N>& layouts,
                                    std::string_view value) {
-  common::Result<Instant> result = common::MakeError("");
-  for (std::string_view layout : layouts) {
-    result = ParseLayout(layout, value);
-    if (result.ok()) break;
+  const bool quoted = !value.empty() && value.front() == '"';
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if ((layouts[i].front() == '"') != quoted) continue;
+    auto result = ParseLayout(layouts[i], value);
+    if (result.ok()) return result;
   }
-  return result;
+  return ParseLayout(layouts[N - 1], value);
 }
 
 // Parses exactly `width` digits at s[pos].
@@ -425,7 +432,8 @@ CivilTime Civil(const Instant& t) {
   c.second = static_cast<int>(secs % 60);
   c.nanosecond = t.nanos;
   c.weekday = static_cast<int>(FloorMod(days + 4, 7));  // 1970-01-01 was a Thursday
-  c.year_day = static_cast<int>(days - DaysFromCivil(c.year, 1, 1) + 1);
+  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  c.year_day = kDaysBefore[c.month - 1] + c.day + (c.month > 2 && IsLeap(c.year));
   return c;
 }
 
@@ -529,21 +537,22 @@ common::Result<Instant> ParseDatetime(std::string_view text) {
 }
 
 common::Result<Instant> ParseSql(std::string_view text) {
-  const common::Error refused = common::MakeError("无法将值转换为时间戳");
-  if (text.size() != 10 && text.size() < 19) return refused;
+  // Made only when refused: every date of every row read passes here.
+  const auto refused = [] { return common::MakeError("无法将值转换为时间戳"); };
+  if (text.size() != 10 && text.size() < 19) return refused();
   int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0;
   if (!SqlDigits(text, 0, 4, year) || text[4] != '-' || !SqlDigits(text, 5, 2, month) ||
       text[7] != '-' || !SqlDigits(text, 8, 2, day))
-    return refused;
+    return refused();
   if (text.size() > 10) {
     if (text[10] != ' ' || !SqlDigits(text, 11, 2, hour) || text[13] != ':' ||
         !SqlDigits(text, 14, 2, minute) || text[16] != ':' || !SqlDigits(text, 17, 2, second))
-      return refused;
+      return refused();
     if (text.size() > 19) {
       std::string_view fraction = text.substr(20);
-      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return refused;
+      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return refused();
       for (size_t i = 0; i < fraction.size(); ++i)
-        if (!IsDigit(fraction, i)) return refused;
+        if (!IsDigit(fraction, i)) return refused();
       nanos = FractionNanos(fraction);
     }
   }
@@ -552,7 +561,7 @@ common::Result<Instant> ParseSql(std::string_view text) {
     return Instant{};
   if (month < 1 || month > 12 || day < 1 || day > DaysIn(static_cast<int>(month), year) ||
       hour > 23 || minute > 59 || second > 59)
-    return refused;
+    return refused();
   return FromWallInLocal(Normalise(year, month, day, hour, minute, second, nanos));
 }
 

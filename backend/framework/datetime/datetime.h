@@ -219,25 +219,29 @@ struct TimeValueTraits {
     const datetime::CivilTime c = v.Fields();
     if (c.year < 0 || c.year > 9999)
       return w.String(kDateOnly ? v.FormatDate() : v.FormatDatetime());
-    char text[19];
+    // Digits and separators need no escaping: the text goes out with its quotes as it is.
+    char text[21];
     const auto put = [&](int at, int64_t value, int digits) {
       for (int i = digits - 1; i >= 0; --i, value /= 10)
         text[at + i] = static_cast<char>('0' + value % 10);
     };
-    put(0, c.year, 4);
-    text[4] = '-';
-    put(5, c.month, 2);
-    text[7] = '-';
-    put(8, c.day, 2);
+    text[0] = '"';
+    put(1, c.year, 4);
+    text[5] = '-';
+    put(6, c.month, 2);
+    text[8] = '-';
+    put(9, c.day, 2);
     if constexpr (!kDateOnly) {
-      text[10] = ' ';
-      put(11, c.hour, 2);
-      text[13] = ':';
-      put(14, c.minute, 2);
-      text[16] = ':';
-      put(17, c.second, 2);
+      text[11] = ' ';
+      put(12, c.hour, 2);
+      text[14] = ':';
+      put(15, c.minute, 2);
+      text[17] = ':';
+      put(18, c.second, 2);
     }
-    w.String(std::string_view(text, kDateOnly ? 10 : 19));
+    const int length = kDateOnly ? 11 : 20;
+    text[length] = '"';
+    w.Fragment(std::string_view(text, length + 1));
   }
   static common::Status FromJson(const nlohmann::json& in, T& out) {
     return out.ReadText(in.dump());

@@ -8,11 +8,22 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// For each ASCII byte: 0 copied as it is, 1 escaped.
-constexpr std::array<bool, 128> kEscapedAscii = [] {
-  std::array<bool, 128> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = true;
-  table['"'] = table['\\'] = table['<'] = table['>'] = table['&'] = true;
+// What a byte starts, so that the common cases take one table look-up each.
+enum ByteClass : unsigned char {
+  kPlain,      // ASCII copied as it is
+  kEscaped,    // ASCII written as an escape
+  kPlainLead,  // lead of a three-byte sequence other than E0 and ED (whose second byte has a
+               // narrower range) and E2 (which starts U+2028 and U+2029)
+  kOther,      // any other byte of 0x80 or above
+};
+
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = kEscaped;
+  table['"'] = table['\\'] = table['<'] = table['>'] = table['&'] = kEscaped;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kOther;
+  for (int c = 0xE1; c <= 0xEF; ++c)
+    if (c != 0xE2 && c != 0xED) table[c] = kPlainLead;
   return table;
 }();
 
@@ -89,18 +100,27 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
   const auto flush = [&](size_t end) { out.append(text.data() + run, end - run); };
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (kEscapedAscii[c]) {
-        flush(i);
-        if (c == '<' || c == '>' || c == '&') {
-          out += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
-        } else {
-          AppendEscapedAscii(out, c);
-        }
-        run = ++i;
+    const ByteClass kind = kByteClass[c];
+    if (kind == kPlain) {
+      ++i;
+      continue;
+    }
+    if (kind == kEscaped) {
+      flush(i);
+      if (c == '<' || c == '>' || c == '&') {
+        out += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
       } else {
-        ++i;
+        AppendEscapedAscii(out, c);
       }
+      run = ++i;
+      continue;
+    }
+    // Most texts are Chinese: three-byte sequences that need a check of their continuation
+    // bytes alone.
+    if (kind == kPlainLead && i + 2 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     const Sequence seq = ReadSequence(text, i);

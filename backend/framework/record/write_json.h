@@ -56,7 +56,18 @@ void WriteJson(JsonWriter& w, const V& value) {
     WriteJsonObject(w, value);
   } else if constexpr (detail::IsVector<T>::value) {
     w.BeginArray();
-    for (const auto& item : value) WriteJson(w, item);
+    const size_t start = w.out().size();
+    bool first = true;
+    for (const auto& item : value) {
+      WriteJson(w, item);
+      // The first item's length stands for the others, with a margin: a page of rows then
+      // grows its text once instead of copying it at every doubling.
+      if (first && value.size() > 1) {
+        const size_t each = w.out().size() - start + 1;
+        w.out().reserve(w.out().size() + each * (value.size() - 1) * 5 / 4);
+      }
+      first = false;
+    }
     w.EndArray();
   } else if constexpr (detail::IsOptional<T>::value) {
     if (value)

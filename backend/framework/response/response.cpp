@@ -53,7 +53,9 @@ std::string Response::Body() const {
 }
 
 void Response::Json(http::Context& ctx) const {
-  ctx.Data(kHttpStatus, std::string(kJsonType), Body());
+  // Made once: every envelope goes out through here.
+  static const std::string json_type(kJsonType);
+  ctx.Data(kHttpStatus, json_type, Body());
 }
 
 void WriteJson(http::Context& ctx, const nlohmann::ordered_json& object) {

@@ -289,6 +289,46 @@ TEST_F(GormTest, TimeColumnsReadAsTheServersText) {
   ASSERT_TRUE(db.Exec("DROP TABLE dal_gorm_times", {}).ok());
 }
 
+// Whole-number columns come back as their decimal text, unsigned and zero-filled ones included.
+TEST_F(GormTest, IntegerColumnsReadAsTheirText) {
+  dal::Executor& db = *dal::GormDb();
+  ASSERT_TRUE(db.Exec("DROP TABLE IF EXISTS dal_gorm_integers", {}).ok());
+  auto made = db.Exec(
+      "CREATE TABLE dal_gorm_integers (id INT NOT NULL PRIMARY KEY, ti TINYINT NULL,"
+      " tu TINYINT UNSIGNED NULL, si SMALLINT NULL, mi MEDIUMINT NULL, i INT NULL,"
+      " bi BIGINT NULL, bu BIGINT UNSIGNED NULL, z INT(5) ZEROFILL NULL) ENGINE=InnoDB",
+      {});
+  ASSERT_TRUE(made.ok()) << made.error();
+  const std::vector<std::string> values[] = {
+      {"-128", "0", "-32768", "-8388608", "-2147483648", "-9223372036854775808", "0", "0"},
+      {"127", "255", "32767", "8388607", "2147483647", "9223372036854775807",
+       "18446744073709551615", "42"},
+      {"0", "7", "-1", "10", "-100", "1000000", "9223372036854775808", "123456"},
+  };
+  const std::vector<std::string> zero_filled = {"00000", "00042", "123456"};
+  int id = 0;
+  for (const auto& row : values) {
+    dal::Args args{int64_t{++id}};
+    for (const auto& value : row) args.emplace_back(value);
+    auto inserted =
+        db.Exec("INSERT INTO dal_gorm_integers VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", args);
+    ASSERT_TRUE(inserted.ok()) << inserted.error();
+  }
+  ASSERT_TRUE(db.Exec("INSERT INTO dal_gorm_integers (id) VALUES (?)", dal::MakeArgs(++id)).ok());
+  auto rows =
+      db.Query("SELECT ti, tu, si, mi, i, bi, bu, z FROM dal_gorm_integers ORDER BY id", {});
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->rows.size(), 4u);
+  for (size_t r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    std::vector<std::optional<std::string>> expected(values[r].begin(), values[r].end() - 1);
+    expected.push_back(zero_filled[r]);
+    EXPECT_EQ(rows->rows[r], expected);
+  }
+  EXPECT_EQ(rows->rows[3], std::vector<std::optional<std::string>>(8));
+  ASSERT_TRUE(db.Exec("DROP TABLE dal_gorm_integers", {}).ok());
+}
+
 // One table per test binary, made fresh for the suite.
 class GormTableTest : public GormTest {
  protected:

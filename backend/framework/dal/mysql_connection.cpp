@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <variant>
@@ -86,6 +87,23 @@ bool FetchedAsTime(const MYSQL_FIELD& field) {
          field.type == MYSQL_TYPE_TIMESTAMP;
 }
 
+// Whole-number columns come as their value and are written with to_chars: the client library's
+// text for them goes through sprintf. Zero-filled ones keep the library's padded text.
+bool FetchedAsInteger(const MYSQL_FIELD& field) {
+  if (field.flags & ZEROFILL_FLAG) return false;
+  return field.type == MYSQL_TYPE_TINY || field.type == MYSQL_TYPE_SHORT ||
+         field.type == MYSQL_TYPE_INT24 || field.type == MYSQL_TYPE_LONG ||
+         field.type == MYSQL_TYPE_LONGLONG;
+}
+
+std::string IntegerText(const MYSQL_FIELD& field, int64_t value) {
+  char text[24];
+  auto written = (field.flags & UNSIGNED_FLAG)
+                     ? std::to_chars(text, text + sizeof(text), static_cast<uint64_t>(value))
+                     : std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, written.ptr);
+}
+
 // value in exactly width digits at at (values of more digits do not occur in these fields).
 void PutDigits(char* at, unsigned value, int width) {
   for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
@@ -112,6 +130,7 @@ std::string TimeText(const MYSQL_FIELD& field, const MYSQL_TIME& t) {
 struct BoundColumns {
   struct Cell {
     MYSQL_TIME time;
+    int64_t integer;
     unsigned long length;
     my_bool null;
     my_bool error;
@@ -123,7 +142,8 @@ struct BoundColumns {
   BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), cells(count) {
     size_t total = 0;
     for (unsigned i = 0; i < count; ++i)
-      if (!FetchedAsTime(fields[i])) total += TextBufferSize(fields[i]);
+      if (!FetchedAsTime(fields[i]) && !FetchedAsInteger(fields[i]))
+        total += TextBufferSize(fields[i]);
     texts.reset(new char[std::max<size_t>(total, 1)]);
     char* next = texts.get();
     for (unsigned i = 0; i < count; ++i) {
@@ -133,6 +153,11 @@ struct BoundColumns {
         b.buffer_type = MYSQL_TYPE_DATETIME;
         b.buffer = &cell.time;
         b.buffer_length = sizeof(MYSQL_TIME);
+      } else if (FetchedAsInteger(fields[i])) {
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &cell.integer;
+        b.buffer_length = sizeof(int64_t);
+        b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
       } else {
         b.buffer_type = MYSQL_TYPE_STRING;
         b.buffer = next;
@@ -404,6 +429,10 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
         const MYSQL_BIND& bound = columns.binds[i];
         if (bound.buffer_type == MYSQL_TYPE_DATETIME) {
           out[i] = TimeText(fields[i], cell.time);
+          continue;
+        }
+        if (bound.buffer_type == MYSQL_TYPE_LONGLONG) {
+          out[i] = IntegerText(fields[i], cell.integer);
           continue;
         }
         unsigned long length = cell.length;

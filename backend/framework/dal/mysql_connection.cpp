@@ -212,20 +212,20 @@ StatementCache::~StatementCache() { Clear(); }
 
 void StatementCache::Clear() {
   for (auto& [sql, stmt] : order_) mysql_stmt_close(stmt);
-  order_.clear();
   by_sql_.clear();
+  order_.clear();
 }
 
-MYSQL_STMT* StatementCache::Find(const std::string& sql) {
+MYSQL_STMT* StatementCache::Find(std::string_view sql) {
   auto it = by_sql_.find(sql);
   if (it == by_sql_.end()) return nullptr;
   order_.splice(order_.begin(), order_, it->second);
   return it->second->second;
 }
 
-void StatementCache::Put(const std::string& sql, MYSQL_STMT* stmt) {
-  order_.emplace_front(sql, stmt);
-  by_sql_[sql] = order_.begin();
+void StatementCache::Put(std::string_view sql, MYSQL_STMT* stmt) {
+  order_.emplace_front(std::string(sql), stmt);
+  by_sql_[order_.front().first] = order_.begin();
   while (order_.size() > capacity_) {
     by_sql_.erase(order_.back().first);
     mysql_stmt_close(order_.back().second);
@@ -360,7 +360,7 @@ common::Status MysqlConnection::RunText(std::string_view sql, RowSet* rows, Exec
 common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args, RowSet* rows,
                                     ExecResult* result) {
   retryable_ = false;
-  std::string sql(sql_view);
+  std::string_view sql = sql_view;
   MYSQL_STMT* stmt = cache_.Find(sql);
   if (stmt == nullptr) {
     stmt = mysql_stmt_init(mysql_);

@@ -23,15 +23,16 @@ class StatementCache {
  public:
   explicit StatementCache(size_t capacity) : capacity_(capacity) {}
   ~StatementCache();
-  MYSQL_STMT* Find(const std::string& sql);
-  void Put(const std::string& sql, MYSQL_STMT* stmt);
+  MYSQL_STMT* Find(std::string_view sql);
+  void Put(std::string_view sql, MYSQL_STMT* stmt);
   void Clear();
 
  private:
   using Entry = std::pair<std::string, MYSQL_STMT*>;
   size_t capacity_;
   std::list<Entry> order_;  // front: most recently used
-  std::unordered_map<std::string, std::list<Entry>::iterator> by_sql_;
+  // Keyed by views of the texts in order_, whose nodes never move: a look-up copies nothing.
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> by_sql_;
 };
 
 // The kind of a MariaDB error number, server's or client's: 1062 a duplicate key; the client's

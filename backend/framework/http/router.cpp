@@ -1,5 +1,7 @@
 #include "framework/http/router.h"
 
+#include <boost/container/small_vector.hpp>
+
 namespace http {
 
 struct Router::Target {
@@ -19,18 +21,19 @@ struct Router::Node {
 
 namespace {
 
-using Segments = std::vector<std::string_view>;
+// Paths have few segments: they stay on the stack.
+using Segments = boost::container::small_vector<std::string_view, 8>;
 
-// "/a/b/" gives "a", "b" and "". Paths that do not begin with "/" have no segments at all.
-std::optional<Segments> SplitPath(std::string_view path) {
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  Segments segments;
+// "/a/b/" gives "a", "b" and "". Paths that do not begin with "/" have no segments at all
+// (false).
+bool SplitPath(std::string_view path, Segments& segments) {
+  if (path.empty() || path.front() != '/') return false;
   size_t start = 1;
   while (true) {
     size_t end = path.find('/', start);
     if (end == std::string_view::npos) {
       segments.push_back(path.substr(start));
-      return segments;
+      return true;
     }
     segments.push_back(path.substr(start, end - start));
     start = end + 1;
@@ -64,8 +67,10 @@ common::Status Router::AddQuick(std::string_view method, std::string_view patter
 common::Status Router::Add(std::string_view method, std::string_view pattern, HandlerChain chain,
                            bool quick, HeadRule head) {
   std::string what = std::string(method) + " " + std::string(pattern);
-  auto segments = SplitPath(pattern);
-  if (!segments || method.empty()) return common::MakeError("路由格式错误: " + what);
+  Segments split;
+  if (!SplitPath(pattern, split) || method.empty())
+    return common::MakeError("路由格式错误: " + what);
+  const Segments* segments = &split;
 
   auto& root = trees_[std::string(method)];
   if (!root) root = std::make_unique<Node>();
@@ -133,10 +138,10 @@ auto MatchFrom(const NodeT& node, const Segments& segments, size_t index,
 std::optional<Router::Match> Router::Find(std::string_view method, std::string_view path) const {
   auto tree = trees_.find(method);
   if (tree == trees_.end()) return std::nullopt;
-  auto segments = SplitPath(path);
-  if (!segments) return std::nullopt;
+  Segments segments;
+  if (!SplitPath(path, segments)) return std::nullopt;
   Match match;
-  const Target* target = MatchFrom(*tree->second, *segments, 0, match.params);
+  const Target* target = MatchFrom(*tree->second, segments, 0, match.params);
   if (!target) return std::nullopt;
   match.chain = &target->chain;
   match.quick = target->quick;

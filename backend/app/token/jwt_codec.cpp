@@ -152,13 +152,13 @@ common::Result<VerifiedToken> Verify(std::string_view token, std::string_view se
 }
 
 // The checks that depend on the time, for a token that passed all the others before.
-common::Result<SysUserClaim> CheckTimes(const VerifiedToken& token, int64_t now) {
+common::Status CheckTimes(const VerifiedToken& token, int64_t now) {
   auto when = static_cast<double>(now);
   if (token.not_before && *token.not_before > when)
     return common::MakeError(std::string(kTokenNotValidYet));
   if (token.expires && when >= *token.expires) return Invalid();
   if (token.issued && *token.issued > when) return Invalid();
-  return token.claims;
+  return common::Ok();
 }
 
 // Tokens this thread verified lately, under one secret. Every signed-in request sends its
@@ -172,12 +172,13 @@ class VerifiedTokens {
     return it == tokens_.end() ? nullptr : &it->second;
   }
 
-  void Keep(std::string_view token, std::string_view secret, VerifiedToken verified) {
+  const VerifiedToken& Keep(std::string_view token, std::string_view secret,
+                            VerifiedToken verified) {
     if (secret != secret_ || tokens_.size() >= kMaxTokens) {
       tokens_.clear();
       secret_ = secret;
     }
-    tokens_.emplace(std::string(token), std::move(verified));
+    return tokens_.insert_or_assign(std::string(token), std::move(verified)).first->second;
   }
 
  private:
@@ -191,15 +192,32 @@ class VerifiedTokens {
 
 }  // namespace
 
+namespace {
+
+// The token's verified claims, valid until this thread verifies another token.
+common::Result<const SysUserClaim*> VerifiedClaims(std::string_view token, std::string_view secret,
+                                                   int64_t now) {
+  thread_local VerifiedTokens recent;
+  if (const VerifiedToken* known = recent.Find(token, secret)) {
+    RETURN_IF_ERROR(CheckTimes(*known, now));
+    return &known->claims;
+  }
+  ASSIGN_OR_RETURN(VerifiedToken verified, Verify(token, secret, now));
+  return &recent.Keep(token, secret, std::move(verified)).claims;
+}
+
+}  // namespace
+
 common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view secret,
                                         int64_t now) {
-  thread_local VerifiedTokens recent;
-  if (const VerifiedToken* known = recent.Find(token, secret)) return CheckTimes(*known, now);
-  auto verified = Verify(token, secret, now);
-  if (!verified.ok()) return std::move(verified).TakeError();
-  SysUserClaim claims = verified->claims;
-  recent.Keep(token, secret, std::move(*verified));
-  return claims;
+  ASSIGN_OR_RETURN(const SysUserClaim* claims, VerifiedClaims(token, secret, now));
+  return *claims;
+}
+
+common::Result<std::string> ParseTokenUuid(std::string_view token, std::string_view secret,
+                                           int64_t now) {
+  ASSIGN_OR_RETURN(const SysUserClaim* claims, VerifiedClaims(token, secret, now));
+  return claims->uuid;
 }
 
 }  // namespace token

@@ -79,8 +79,9 @@ common::Result<std::string> UserTokenKeyOf(std::string_view header) {
   if (header.empty()) return common::MakeError(std::string(kNoToken));
   std::vector<std::string_view> parts = SplitBlanks(header);
   if (parts.size() != 2 || parts[0] != "Bearer") return common::MakeError(std::string(kBadFormat));
-  ASSIGN_OR_RETURN(auto claims, ParseToken(parts[1], config::Data().token.secret, NowSeconds()));
-  return types::UserTokenKey() + claims.uuid;
+  ASSIGN_OR_RETURN(std::string uuid,
+                   ParseTokenUuid(parts[1], config::Data().token.secret, NowSeconds()));
+  return types::UserTokenKey() + uuid;
 }
 
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) {

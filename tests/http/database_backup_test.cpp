@@ -123,6 +123,12 @@ void InstallSlowDumpTool() {
   LinkTool("mysqldump", script);
 }
 
+int64_t LoginRows() {
+  auto rows = dal::SelectInt(*dal::GormDb(), "SELECT COUNT(*) FROM sys_logininfor", {});
+  EXPECT_TRUE(rows.ok()) << rows.error();
+  return rows.ok() ? *rows : 0;
+}
+
 template <class Done>
 bool WaitFor(Done&& done) {
   for (int i = 0; i < 1000 && !done(); ++i)
@@ -142,12 +148,15 @@ class DatabaseBackup : public ::testing::Test {
     WriteFile("MySql/my.ini", "[mysqld]\n");
     InstallRealTools();
 
+    const int64_t logins_before = LoginRows();
     admin_ = new ApiClient();
     ASSERT_FALSE(admin_->LoginAsAdmin().empty());
     std::string name = testing_support::UniqueName("backup_plain_");
     testing_support::CreateUser(name, kPassword);
     plain_ = new ApiClient();
     ASSERT_FALSE(plain_->Login(name, kPassword).empty());
+    // Sign-ins are logged in the background: a row landing later would change the checksums.
+    ASSERT_TRUE(WaitFor([&] { return LoginRows() >= logins_before + 2; }));
   }
   static void TearDownTestSuite() {
     service::SetBackupClock({});

@@ -299,11 +299,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     WaitForRequest(server_.options_.header_timeout);
   }
 
-  // Closes a connection that sits between requests; one busy with a request closes after it.
+  // Closes a connection that sits between requests; one busy with a request closes after it. A
+  // request whose first bytes have arrived but are not read yet counts as begun.
   void StopWhenIdle() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       beast::error_code ignored;
-      if (self->idle_) self->stream_.socket().cancel(ignored);
+      if (self->idle_ && self->stream_.socket().available(ignored) == 0)
+        self->stream_.socket().cancel(ignored);
     });
   }
 

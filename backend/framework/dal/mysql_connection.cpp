@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "framework/text/digits.h"
+
 namespace dal::detail {
 namespace {
 
@@ -104,23 +106,18 @@ std::string IntegerText(const MYSQL_FIELD& field, int64_t value) {
   return std::string(text, written.ptr);
 }
 
-// value in exactly width digits at at (values of more digits do not occur in these fields).
-void PutDigits(char* at, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
-}
-
 // "YYYY-MM-DD", then for date-times " HH:MM:SS" and as many fraction digits as the column has.
 std::string TimeText(const MYSQL_FIELD& field, const MYSQL_TIME& t) {
   char text[] = "0000-00-00 00:00:00.000000";
-  PutDigits(text, t.year, 4);
-  PutDigits(text + 5, t.month, 2);
-  PutDigits(text + 8, t.day, 2);
+  text::PutDigits(text, t.year, 4);
+  text::PutDigits(text + 5, t.month, 2);
+  text::PutDigits(text + 8, t.day, 2);
   if (field.type == MYSQL_TYPE_DATE) return std::string(text, 10);
-  PutDigits(text + 11, t.hour, 2);
-  PutDigits(text + 14, t.minute, 2);
-  PutDigits(text + 17, t.second, 2);
+  text::PutDigits(text + 11, t.hour, 2);
+  text::PutDigits(text + 14, t.minute, 2);
+  text::PutDigits(text + 17, t.second, 2);
   if (field.decimals == 0 || field.decimals > 6) return std::string(text, 19);
-  PutDigits(text + 20, static_cast<unsigned>(t.second_part), 6);
+  text::PutDigits(text + 20, static_cast<unsigned>(t.second_part), 6);
   return std::string(text, 20 + field.decimals);
 }
 

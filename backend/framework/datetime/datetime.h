@@ -26,6 +26,7 @@
 
 #include "framework/record/json_writer.h"
 #include "framework/record/value_traits.h"
+#include "framework/text/digits.h"
 #include "platform/result.h"
 
 namespace datetime {
@@ -222,8 +223,7 @@ struct TimeValueTraits {
     // Digits and separators need no escaping: the text goes out with its quotes as it is.
     char text[21];
     const auto put = [&](int at, int64_t value, int digits) {
-      for (int i = digits - 1; i >= 0; --i, value /= 10)
-        text[at + i] = static_cast<char>('0' + value % 10);
+      text::PutDigits(text + at, static_cast<uint64_t>(value), digits);
     };
     text[0] = '"';
     put(1, c.year, 4);

@@ -165,10 +165,11 @@ std::vector<T> RowsOrEmpty(common::Result<std::vector<T>> rows) {
   return rows.ok() ? std::move(*rows) : std::vector<T>{};
 }
 
-// The select list of a record read from sys_menu under the alias m.
+// The select list of a record read from sys_menu under the alias m, made once per record.
 template <class T>
-std::string MenuColumns() {
-  return record::ColumnList<T>("m.");
+const std::string& MenuColumns() {
+  static const std::string columns = record::ColumnList<T>("m.");
+  return columns;
 }
 
 constexpr std::string_view kMenuCondition = "m.status = '0' AND m.menu_type IN ('M', 'C')";

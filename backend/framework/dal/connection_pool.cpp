@@ -30,17 +30,18 @@ common::Result<std::unique_ptr<MysqlConnection>> ConnectionPool::Acquire() {
   while (true) {
     if (closed_) return DatabaseClosed();
     TrimSurplus(std::chrono::steady_clock::now(), stale);
-    while (!idle_.empty()) {
+    if (!idle_.empty()) {
       std::unique_ptr<MysqlConnection> connection = std::move(idle_.back().connection);
       idle_.pop_back();
-      if (Expired(*connection) || connection->LooksClosed()) {
-        --open_;
-        stale.push_back(std::move(connection));
-        continue;
-      }
       ++in_use_;
+      // The liveness check is a system call: made without the lock, which every statement takes.
       lock.unlock();
-      return connection;
+      if (!Expired(*connection) && !connection->LooksClosed()) return connection;
+      stale.push_back(std::move(connection));
+      lock.lock();
+      --in_use_;
+      --open_;
+      continue;
     }
     if (options_.max_open_conns <= 0 || open_ < options_.max_open_conns) {
       ++open_;
@@ -72,8 +73,8 @@ void ConnectionPool::Release(std::unique_ptr<MysqlConnection> connection) {
     --open_;
   }
   TrimSurplus(now, closing);
-  freed_.notify_one();
   lock.unlock();
+  freed_.notify_one();
   connection.reset();
 }
 

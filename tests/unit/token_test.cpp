@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/token/jwt_codec.h"
+#include "app/token/token.h"
 
 namespace {
 
@@ -180,6 +181,22 @@ TEST(Token, EmptySecretNeitherSignsNorVerifies) {
   auto text = token::SignClaims(claims, kSecret);
   ASSERT_TRUE(text.ok());
   EXPECT_FALSE(token::ParseToken(*text, "", kNow).ok());
+}
+
+// A sign-in record read before is remembered by its text: each text still reads as itself, and a
+// text that is no record is refused however often it comes.
+TEST(Token, SignInRecordsReadAgainFollowTheirText) {
+  const std::string first = R"({"userId":7,"userName":"first","ipaddr":"10.0.0.1"})";
+  const std::string renewed = R"({"userId":7,"userName":"first","ipaddr":"10.0.0.2"})";
+  for (const auto& [text, ipaddr] : {std::pair{first, "10.0.0.1"}, std::pair{renewed, "10.0.0.2"},
+                                     std::pair{first, "10.0.0.1"}}) {
+    auto record = token::UnmarshalBinary(text);
+    ASSERT_TRUE(record.ok()) << record.error();
+    EXPECT_EQ(record->user_id, 7);
+    EXPECT_EQ(record->user_name, "first");
+    EXPECT_EQ(record->ipaddr, ipaddr);
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(token::UnmarshalBinary(R"({"userId":"x"})").ok());
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
+#include "app/token/recent_texts.h"
 #include "framework/text/base64.h"
 
 namespace token {
@@ -161,33 +161,26 @@ common::Status CheckTimes(const VerifiedToken& token, int64_t now) {
   return common::Ok();
 }
 
-// Tokens this thread verified lately, under one secret. Every signed-in request sends its
-// token again; decoding it and computing its HMAC each time was a tenth of the server's work.
-// Only a byte-for-byte equal token under the same secret is taken from here.
+// Tokens this thread verified lately, under one secret. Only a byte-for-byte equal token under
+// the same secret is taken from here.
 class VerifiedTokens {
  public:
   const VerifiedToken* Find(std::string_view token, std::string_view secret) const {
-    if (secret != secret_) return nullptr;
-    auto it = tokens_.find(token);
-    return it == tokens_.end() ? nullptr : &it->second;
+    return secret == secret_ ? tokens_.Find(token) : nullptr;
   }
 
   const VerifiedToken& Keep(std::string_view token, std::string_view secret,
                             VerifiedToken verified) {
-    if (secret != secret_ || tokens_.size() >= kMaxTokens) {
-      tokens_.clear();
+    if (secret != secret_) {
+      tokens_.Clear();
       secret_ = secret;
     }
-    return tokens_.insert_or_assign(std::string(token), std::move(verified)).first->second;
+    return tokens_.Keep(token, std::move(verified));
   }
 
  private:
-  static constexpr size_t kMaxTokens = 64;
-  struct Hash : std::hash<std::string_view> {
-    using is_transparent = void;
-  };
   std::string secret_;
-  std::unordered_map<std::string, VerifiedToken, Hash, std::equal_to<>> tokens_;
+  RecentTexts<VerifiedToken> tokens_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/token/jwt_codec.h"
+#include "app/token/recent_texts.h"
 #include "common/types/redis_key.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
@@ -111,9 +112,12 @@ std::string MarshalBinary(const dto::UserTokenResponse& record) {
 }
 
 common::Result<dto::UserTokenResponse> UnmarshalBinary(std::string_view text) {
+  // Read on every signed-in request, and the same text until the record is renewed.
+  thread_local RecentTexts<dto::UserTokenResponse> recent;
+  if (const dto::UserTokenResponse* known = recent.Find(text)) return *known;
   dto::UserTokenResponse record;
   RETURN_IF_ERROR(record::FromJsonText(text, record));
-  return record;
+  return recent.Keep(text, std::move(record));
 }
 
 }  // namespace token

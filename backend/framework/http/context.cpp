@@ -148,11 +148,17 @@ void Context::DataFromFile(int status, const std::string& content_type,
   }
 }
 
+// A line break in a header would let the value write headers of its own. A plain loop: the
+// library's find_first_of makes a call per byte.
+static bool HasLineBreak(std::string_view text) {
+  for (char c : text)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
+
 void Context::SetContentType(const std::string& content_type) {
   response_.headers.erase("Content-Type");
-  // A line break would let the value write headers of its own.
-  if (content_type.find_first_of("\r\n") == std::string::npos)
-    response_.headers.emplace("Content-Type", content_type);
+  if (!HasLineBreak(content_type)) response_.headers.emplace("Content-Type", content_type);
 }
 
 void Context::AbortWithStatus(int status) {
@@ -162,10 +168,7 @@ void Context::AbortWithStatus(int status) {
 }
 
 void Context::SetHeader(const std::string& name, const std::string& value) {
-  // A line break would let the value write headers of its own.
-  if (name.find_first_of("\r\n") != std::string::npos ||
-      value.find_first_of("\r\n") != std::string::npos)
-    return;
+  if (HasLineBreak(name) || HasLineBreak(value)) return;
   // One search of the case-blind header map: every request's answer passes here several times.
   auto& headers = response_.headers;
   const auto& less = headers.key_comp();

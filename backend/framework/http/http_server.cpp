@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +319,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void WaitForRequest(std::chrono::milliseconds timeout) {
     if (server_.stopping_) return Close();
     if (buffer_.size() > 0) return ReadHead();
+    AwaitNextRequest(timeout);
+  }
+
+  void AwaitNextRequest(std::chrono::milliseconds timeout) {
     buffer_.shrink_to_fit();
     wait_timer_.expires_after(timeout);
     AwaitBytes(&Session::ReadHead);
@@ -437,6 +443,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     asio::post(server_.pool_,
                [self = shared_from_this(), work = asio::make_work_guard(stream_.get_executor())] {
                  self->RunHandler();
+                 if (self->AnswerHere()) return;
                  asio::dispatch(self->stream_.get_executor(), [self] { self->WriteAnswer(); });
                });
   }
@@ -463,6 +470,34 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void WriteAnswer() {
+    const bool send_body = WriteHead();
+    const bool has_provider = static_cast<bool>(response_->content_provider);
+    sent_ = 0;
+    if (!send_body || !has_provider) {
+      std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
+      if (send_body) buffers.push_back(asio::buffer(response_->body));
+      sent_ = total_;
+      return Send(buffers);
+    }
+    if (direct_.memory) {
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(direct_.memory, direct_.length)});
+    }
+    if (direct_.fd >= 0 && total_ <= kInlineFilePart) {
+      if (!ReadFilePart()) return Close();
+      sent_ = total_;
+      return Send({asio::buffer(head_), asio::buffer(chunk_)});
+    }
+    if (direct_.fd >= 0) {
+      file_sending_ = true;
+      return Send({asio::buffer(head_)});
+    }
+    if (!FillChunk()) return Close();
+    Send({asio::buffer(head_), asio::buffer(chunk_)});
+  }
+
+  // The answer's head into head_, and total_ the body bytes to send; true when a body is sent.
+  bool WriteHead() {
     Response& response = *response_;
     if (response.status < 0) response.status = 200;
     if (server_.stopping_) keep_alive_ = false;
@@ -492,29 +527,61 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     head_ += "\r\n";
     const bool send_body = request_->method != "HEAD" && response.status != 204 &&
                            response.status != 304 && length > 0;
-    sent_ = 0;
     total_ = send_body ? length : 0;
-    if (!send_body || !has_provider) {
-      std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
-      if (send_body) buffers.push_back(asio::buffer(response.body));
-      sent_ = total_;
-      return Send(buffers);
+    return send_body;
+  }
+
+  // On the handler's thread, for an answer held in memory: written straight into the socket, and
+  // the wait for the connection's next request begun from here, so that the I/O thread is not
+  // woken to do it. Whatever else follows (the rest of a part taken write, a close, a body to
+  // drop) goes on on the I/O thread. False, with nothing done, for a body provided piece by piece
+  // and once a stop has begun: what is left then is answered by the I/O threads or not at all.
+  bool AnswerHere() {
+    if (server_.stopping_ || (response_->content_provider && !direct_.memory)) return false;
+    const bool send_body = WriteHead();
+    const char* body =
+        direct_.memory ? static_cast<const char*>(direct_.memory) : response_->body.data();
+    iovec parts[2] = {{head_.data(), head_.size()},
+                      {const_cast<char*>(body), send_body ? total_ : 0}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = send_body ? 2 : 1;
+    ssize_t written = ::sendmsg(stream_.socket().native_handle(), &message, MSG_NOSIGNAL);
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      OnIoThread([](Session& session) { session.Close(); });
+      return true;
     }
-    if (direct_.memory) {
-      sent_ = total_;
-      return Send({asio::buffer(head_), asio::buffer(direct_.memory, direct_.length)});
+    const size_t done = written < 0 ? 0 : static_cast<size_t>(written);
+    sent_ = total_;
+    if (done < head_.size() + total_) {
+      OnIoThread([done, body](Session& session) { session.SendRest(done, body); });
+      return true;
     }
-    if (direct_.fd >= 0 && total_ <= kInlineFilePart) {
-      if (!ReadFilePart()) return Close();
-      sent_ = total_;
-      return Send({asio::buffer(head_), asio::buffer(chunk_)});
+    if (!keep_alive_ || parser_.has_value() || buffer_.size() > 0) {
+      OnIoThread([](Session& session) { session.OnSent(); });
+      return true;
     }
-    if (direct_.fd >= 0) {
-      file_sending_ = true;
-      return Send({asio::buffer(head_)});
-    }
-    if (!FillChunk()) return Close();
-    Send({asio::buffer(head_), asio::buffer(chunk_)});
+    ForgetAnswer();
+    AwaitNextRequest(options().keep_alive_timeout);
+    // A stop that came while the wait was begun may have found the connection busy.
+    if (server_.stopping_) StopWhenIdle();
+    return true;
+  }
+
+  // Sends what AnswerHere's write left of head_ and the body.
+  void SendRest(size_t done, const char* body) {
+    std::vector<asio::const_buffer> rest;
+    if (done < head_.size()) rest.push_back(asio::buffer(head_.data() + done, head_.size() - done));
+    const size_t body_done = done > head_.size() ? done - head_.size() : 0;
+    if (total_ > body_done) rest.push_back(asio::buffer(body + body_done, total_ - body_done));
+    Send(rest);
+  }
+
+  // Runs step on this connection's I/O thread.
+  template <class Step>
+  void OnIoThread(Step step) {
+    asio::dispatch(stream_.get_executor(),
+                   [self = shared_from_this(), step = std::move(step)] { step(*self); });
   }
 
   // The whole of a small file part, read into chunk_.
@@ -589,6 +656,15 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       if (!FillChunk()) return Close();
       return Send({asio::buffer(chunk_)});
     }
+    ForgetAnswer();
+    const bool body_left = parser_.has_value();
+    if (!keep_alive_) return body_left ? Linger() : Close();
+    if (body_left) return DrainBody();
+    WaitForRequest(options().keep_alive_timeout);
+  }
+
+  // Drops what the answered request held.
+  void ForgetAnswer() {
     direct_ = {};
     response_.reset();
     request_.reset();
@@ -596,11 +672,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     head_.clear();
     chunk_.clear();
     chunk_.shrink_to_fit();
-    const bool body_left = parser_.has_value();
     close_after_ = false;
-    if (!keep_alive_) return body_left ? Linger() : Close();
-    if (body_left) return DrainBody();
-    WaitForRequest(options().keep_alive_timeout);
   }
 
   void Refuse(const beast::error_code& error) {
@@ -683,7 +755,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   size_t total_ = 0;
   size_t answered_ = 0;
   bool keep_alive_ = false;
-  bool idle_ = false;
+  // Read by a stop on the I/O thread while a handler's thread may begin the wait.
+  std::atomic<bool> idle_{false};
 };
 
 int HttpServer::Impl::Bind(const std::string& host, int port) {

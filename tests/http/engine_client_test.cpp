@@ -1,9 +1,15 @@
 // The engine's own steps over real HTTP: the web-client host, CORS, the not-found answer, the
-// router's matching through a group, and recovery from a failing handler.
+// router's matching through a group, recovery from a failing handler, and answers of every size
+// on one kept connection.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,6 +25,13 @@
 #include "support/test_paths.h"
 
 namespace {
+
+// Far more than a socket takes at once, different at every place.
+std::string BigBody() {
+  std::string body;
+  for (uint32_t i = 0; body.size() < 8 * 1024 * 1024; ++i) body += std::to_string(i * 2654435761u);
+  return body;
+}
 
 constexpr const char* kIndex = "<!DOCTYPE html><title>entry</title>";
 constexpr const char* kScript = "console.log(1);";
@@ -76,6 +89,7 @@ class EngineClient : public ::testing::Test {
       }));
       RETURN_IF_ERROR(api.Handle("DELETE", "/test/items/clearAll/all", {}, text("clear all")));
       RETURN_IF_ERROR(api.Handle("GET", "/test/list/", {}, text("slash")));
+      RETURN_IF_ERROR(api.Handle("GET", "/test/big", {}, text(BigBody())));
       RETURN_IF_ERROR(api.Handle("POST", "/test/echo", {}, [](http::Context& ctx) {
         ctx.Data(200, "text/plain", ctx.Body());
       }));
@@ -274,6 +288,54 @@ TEST_F(EngineClient, AnswersAreNeverCutByRangeOrCompressed) {
   EXPECT_EQ(res->body, body);
   EXPECT_FALSE(res->has_header("Content-Encoding"));
   EXPECT_FALSE(res->has_header("Content-Range"));
+}
+
+// One connection of a client that reads slowly: a large answer that the socket takes in parts,
+// a request sent along with the first one, and many short ones after them, all answered whole and
+// in order.
+TEST_F(EngineClient, AnswersOfEverySizeKeepTheConnection) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(served_->port()));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  auto send_text = [fd](const std::string& text) {
+    ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  };
+  std::string received;
+  // The next whole answer on the connection: its body.
+  auto next_body = [fd, &received]() -> std::string {
+    while (true) {
+      size_t head_end = received.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        size_t at = received.find("Content-Length: ");
+        size_t length = std::stoul(received.substr(at + 16));
+        if (received.size() >= head_end + 4 + length) {
+          std::string body = received.substr(head_end + 4, length);
+          received.erase(0, head_end + 4 + length);
+          return body;
+        }
+      }
+      char chunk[65536];
+      ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+      if (got <= 0) return "connection ended";
+      received.append(chunk, static_cast<size_t>(got));
+    }
+  };
+  const std::string ping = "GET /api/test/ping HTTP/1.1\r\nHost: t\r\n\r\n";
+  send_text("GET /api/test/big HTTP/1.1\r\nHost: t\r\n\r\n" + ping);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(next_body() == BigBody()) << "the large answer arrives whole";
+  EXPECT_EQ(next_body(), "pong");
+  for (int i = 0; i < 200; ++i) {
+    send_text(ping);
+    ASSERT_EQ(next_body(), "pong") << "request " << i;
+  }
+  close(fd);
 }
 
 TEST(EngineListen, ABusyPortIsAnErrorValue) {

@@ -174,7 +174,7 @@ void Context::SetHeader(const std::string& name, const std::string& value) {
   const auto& less = headers.key_comp();
   auto it = headers.lower_bound(name);
   if (it == headers.end() || less(name, it->first)) {
-    headers.emplace_hint(it, name, value);
+    headers.emplace(name, value);
     return;
   }
   it->second = value;

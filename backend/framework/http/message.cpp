@@ -23,9 +23,52 @@ bool CaseBlindLess::operator()(std::string_view a, std::string_view b) const {
   return a.size() < b.size();
 }
 
+Headers::iterator Headers::lower_bound(std::string_view name) {
+  return std::lower_bound(fields_.begin(), fields_.end(), name,
+                          [](const value_type& field, std::string_view key) {
+                            return CaseBlindLess()(field.first, key);
+                          });
+}
+
+Headers::const_iterator Headers::lower_bound(std::string_view name) const {
+  return const_cast<Headers*>(this)->lower_bound(name);
+}
+
+Headers::iterator Headers::find(std::string_view name) {
+  auto it = lower_bound(name);
+  return it == end() || CaseBlindLess()(name, it->first) ? end() : it;
+}
+
+Headers::const_iterator Headers::find(std::string_view name) const {
+  return const_cast<Headers*>(this)->find(name);
+}
+
+size_t Headers::count(std::string_view name) const {
+  size_t n = 0;
+  for (auto it = lower_bound(name); it != end() && !CaseBlindLess()(name, it->first); ++it) ++n;
+  return n;
+}
+
+Headers::iterator Headers::emplace(std::string name, std::string value) {
+  auto after = std::upper_bound(fields_.begin(), fields_.end(), name,
+                                [](std::string_view key, const value_type& field) {
+                                  return CaseBlindLess()(key, field.first);
+                                });
+  return fields_.emplace(after, std::move(name), std::move(value));
+}
+
+size_t Headers::erase(std::string_view name) {
+  auto first = lower_bound(name);
+  auto last = first;
+  while (last != end() && !CaseBlindLess()(name, last->first)) ++last;
+  const auto n = static_cast<size_t>(last - first);
+  fields_.erase(first, last);
+  return n;
+}
+
 std::string HeaderValue(const Headers& headers, const std::string& name) {
-  auto it = headers.lower_bound(name);
-  return it == headers.end() || headers.key_comp()(name, it->first) ? std::string() : it->second;
+  auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
 }
 
 }  // namespace http

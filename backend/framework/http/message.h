@@ -6,15 +6,48 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace http {
 
-// Header names compare without regard to letter case (ASCII), and keep the order of addition
-// among equal names: an answer's headers are written in this order.
+// Header names compare without regard to letter case (ASCII).
 struct CaseBlindLess {
   bool operator()(std::string_view a, std::string_view b) const;
 };
-using Headers = std::multimap<std::string, std::string, CaseBlindLess>;
+
+// Header fields ordered by name without regard to letter case, in the order of addition among
+// equal names: an answer's headers are written in this order. The few fields of a message are
+// kept side by side, not as a node each.
+class Headers {
+ public:
+  using value_type = std::pair<std::string, std::string>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  iterator begin() { return fields_.begin(); }
+  iterator end() { return fields_.end(); }
+  const_iterator begin() const { return fields_.begin(); }
+  const_iterator end() const { return fields_.end(); }
+  bool empty() const { return fields_.empty(); }
+  size_t size() const { return fields_.size(); }
+  CaseBlindLess key_comp() const { return {}; }
+
+  // The first field of the name, or the place where it would go.
+  iterator lower_bound(std::string_view name);
+  const_iterator lower_bound(std::string_view name) const;
+  // The first field of the name, or end().
+  iterator find(std::string_view name);
+  const_iterator find(std::string_view name) const;
+  size_t count(std::string_view name) const;
+  // Adds a field after those of the same name.
+  iterator emplace(std::string name, std::string value);
+  size_t erase(std::string_view name);
+  iterator erase(const_iterator field) { return fields_.erase(field); }
+
+ private:
+  std::vector<value_type> fields_;
+};
 
 // The first value of the header name; empty when there is none.
 std::string HeaderValue(const Headers& headers, const std::string& name);

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cerrno>
 #include <mutex>
 
@@ -37,10 +38,13 @@ using ReplyPtr = std::unique_ptr<redisReply, ReplyDeleter>;
 
 // A reply, or nothing when the connection failed; then timed_out says whether the server only
 // did not answer in time (it may be stopped), as against a connection that is gone.
-ReplyPtr Send(redisContext* c, const std::vector<std::string>& words, bool* timed_out = nullptr) {
-  std::vector<const char*> argv;
-  std::vector<size_t> lengths;
-  for (const auto& w : words) {
+// A command's words: views of texts that outlive the command, on the stack for short commands.
+using Words = boost::container::small_vector<std::string_view, 6>;
+
+ReplyPtr Send(redisContext* c, const Words& words, bool* timed_out = nullptr) {
+  boost::container::small_vector<const char*, 6> argv;
+  boost::container::small_vector<size_t, 6> lengths;
+  for (std::string_view w : words) {
     argv.push_back(w.data());
     lengths.push_back(w.size());
   }
@@ -118,7 +122,7 @@ struct RedisClient::Impl {
 
   // One command; a context whose connection is gone is replaced once. A server that did not
   // answer in time is not asked again, so that a stopped one fails the caller after one timeout.
-  common::Result<ReplyPtr> Run(const std::vector<std::string>& words) {
+  common::Result<ReplyPtr> Run(const Words& words) {
     auto c = Borrow();
     if (!c.ok()) return std::move(c).TakeError();
     bool timed_out = false;
@@ -135,13 +139,13 @@ struct RedisClient::Impl {
     return reply;
   }
 
-  common::Result<int64_t> RunInteger(const std::vector<std::string>& words) {
+  common::Result<int64_t> RunInteger(const Words& words) {
     ASSIGN_OR_RETURN(ReplyPtr reply, Run(words));
     if (reply->type != REDIS_REPLY_INTEGER) return UnexpectedReply();
     return static_cast<int64_t>(reply->integer);
   }
 
-  common::Result<std::string> RunString(const std::vector<std::string>& words) {
+  common::Result<std::string> RunString(const Words& words) {
     ASSIGN_OR_RETURN(ReplyPtr reply, Run(words));
     if (reply->type == REDIS_REPLY_NIL) {
       return common::MakeError(common::ErrorKind::kNotFound, std::string(kRedisNil));
@@ -178,7 +182,7 @@ common::Result<std::vector<std::optional<std::string>>> RedisClient::MGet(
     const std::vector<std::string>& keys) {
   std::vector<std::optional<std::string>> values;
   if (keys.empty()) return values;
-  std::vector<std::string> words{"MGET"};
+  Words words{"MGET"};
   words.insert(words.end(), keys.begin(), keys.end());
   ASSIGN_OR_RETURN(ReplyPtr reply, impl_->Run(words));
   if (reply->type != REDIS_REPLY_ARRAY) return UnexpectedReply();
@@ -195,10 +199,11 @@ common::Result<std::vector<std::optional<std::string>>> RedisClient::MGet(
 
 common::Status RedisClient::Set(const std::string& key, const std::string& value,
                                 std::chrono::seconds ttl) {
-  std::vector<std::string> words{"SET", key, value};
+  const std::string seconds = std::to_string(ttl.count());
+  Words words{"SET", key, value};
   if (ttl.count() > 0) {
     words.push_back("EX");
-    words.push_back(std::to_string(ttl.count()));
+    words.push_back(seconds);
   }
   RETURN_IF_ERROR(impl_->RunString(words));
   return common::Ok();
@@ -206,7 +211,7 @@ common::Status RedisClient::Set(const std::string& key, const std::string& value
 
 common::Result<int64_t> RedisClient::Del(const std::vector<std::string>& keys) {
   if (keys.empty()) return int64_t{0};
-  std::vector<std::string> words{"DEL"};
+  Words words{"DEL"};
   words.insert(words.end(), keys.begin(), keys.end());
   return impl_->RunInteger(words);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -124,6 +125,23 @@ TEST_F(SigninBeforeBody, AShortBodyBehindARefusedHeadIsDroppedAndTheConnectionKe
   std::string next = connection.ReadAnswer();
   EXPECT_EQ(next.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << next.substr(0, 200);
   EXPECT_NE(next.find("\"code\":200"), std::string::npos) << next.substr(0, 200);
+}
+
+// The rest of a refused body is dropped as it comes; a client that stops sending part way keeps
+// no other connection waiting (each I/O thread serves many of them).
+TEST_F(SigninBeforeBody, AClientThatStopsInTheDroppedBodyHoldsUpNoOne) {
+  RawConnection stalled(Port());
+  ASSERT_TRUE(stalled.Send(Head(kGatedRoute, "Content-Length: 209715200\r\n") +
+                           std::string(32 * 1024, 'x')));
+  EXPECT_NE(stalled.ReadAnswer().find("\"code\":401"), std::string::npos);
+  std::this_thread::sleep_for(200ms);
+  const unsigned others = 2 * std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < others; ++i) {
+    RawConnection connection(Port());
+    connection.Send("GET /api/captchaImage HTTP/1.1\r\nHost: t\r\n\r\n");
+    std::string answer = connection.ReadAnswer();
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "connection " << i;
+  }
 }
 
 TEST_F(SigninBeforeBody, ARequestForNoRouteIsAnswered404BeforeItsBody) {

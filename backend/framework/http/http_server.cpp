@@ -296,8 +296,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     peer_ = stream_.socket().remote_endpoint(ignored);
     peer_address_ = PeerAddress(peer_);
     stream_.socket().set_option(tcp::no_delay(true), ignored);
-    // sendfile on the socket must never block the I/O thread.
-    stream_.socket().native_non_blocking(true, ignored);
+    // No call on the socket may block the I/O thread: sendfile, and the reads that drop what
+    // arrives after a last answer, which would otherwise wait for more once they find none.
+    stream_.socket().non_blocking(true, ignored);
     WaitForRequest(server_.options_.header_timeout);
   }
 

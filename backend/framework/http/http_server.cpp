@@ -353,6 +353,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(options().payload_max_length);
     parser_->get().body().threshold = options().spill_threshold;
     parser_->get().body().dir = &options().spill_dir;
+    // A head that has arrived whole is read at once: no timer and no queued read for it. One still
+    // coming is read as it comes, within the header timeout.
+    beast::error_code error;
+    bhttp::read_header(stream_.socket(), buffer_, *parser_, error);
+    if (error != asio::error::would_block && error != asio::error::try_again) return OnHead(error);
     stream_.expires_after(options().header_timeout);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,

@@ -539,9 +539,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   // On the handler's thread, for an answer held in memory: written straight into the socket, and
   // the wait for the connection's next request begun from here, so that the I/O thread is not
-  // woken to do it. Whatever else follows (the rest of a part taken write, a close, a body to
-  // drop) goes on on the I/O thread. False, with nothing done, for a body provided piece by piece
-  // and once a stop has begun: what is left then is answered by the I/O threads or not at all.
+  // woken to do it. Whatever else follows (what the socket did not take at once, a close, a body
+  // to drop) goes on on the I/O thread. False, with nothing done, for a body provided piece by
+  // piece and once a stop has begun: what is left then is answered by the I/O threads or not at
+  // all.
   bool AnswerHere() {
     if (server_.stopping_ || (response_->content_provider && !direct_.memory)) return false;
     const bool send_body = WriteHead();

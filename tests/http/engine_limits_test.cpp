@@ -299,3 +299,48 @@ TEST_F(EngineLimits, AKeptAliveConnectionAnswersPipelinedRequestsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The waits' timeouts on an engine of their own with short ones: a connection that says nothing
+// and one kept alive after its answers close when their time is up, counted from the last
+// answer, not before.
+TEST(EngineTimeouts, SilentAndKeptAliveConnectionsCloseWhenTheirTimeIsUp) {
+  http::EngineSetup setup = testing_support::TestEngineSetup();
+  setup.options.header_timeout = std::chrono::milliseconds(400);
+  setup.options.keep_alive_timeout = std::chrono::milliseconds(1500);
+  setup.register_routes = [](http::Engine& engine) {
+    return engine.Group("/api").Handle(
+        "GET", "/test/ping", {}, [](http::Context& ctx) { ctx.Data(200, "text/plain", "pong"); });
+  };
+  auto served = testing_support::ServedEngine::Start(setup);
+  ASSERT_NE(served, nullptr);
+  using Clock = std::chrono::steady_clock;
+  auto closed_after = [](RawConnection& connection, Clock::time_point from) {
+    bool closed = false;
+    connection.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+  };
+
+  RawConnection silent(served->port());
+  const auto opened = Clock::now();
+  const auto silent_for = closed_after(silent, opened);
+  EXPECT_GE(silent_for, 350);
+  EXPECT_LT(silent_for, 3000);
+
+  RawConnection kept(served->port());
+  Clock::time_point last_answer;
+  for (int i = 0; i < 4; ++i) {
+    // Each request comes after more than half the keep-alive timeout: each answer starts it anew.
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(kept.Send("GET /api/test/ping HTTP/1.1\r\nHost: t\r\n\r\n"));
+    ASSERT_NE(kept.ReadUntil("pong", 1).find("pong"), std::string::npos) << "request " << i;
+    last_answer = Clock::now();
+  }
+  const auto kept_for = closed_after(kept, last_answer);
+  EXPECT_GE(kept_for, 1300);
+  EXPECT_LT(kept_for, 4000);
+}
+
+}  // namespace

@@ -398,16 +398,16 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
   }
   if (mysql_stmt_execute(stmt) != 0) return stmt_error(false);
 
-  MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
-  if (meta == nullptr) {
-    if (mysql_stmt_errno(stmt) != 0) return stmt_error(false);
+  // The statement's own column descriptions: mysql_stmt_result_metadata would copy all of them,
+  // every name and text, on every execution.
+  const unsigned count = mysql_stmt_field_count(stmt);
+  if (count == 0) {
     result->rows_affected = mysql_stmt_affected_rows(stmt);
     result->last_insert_id = mysql_stmt_insert_id(stmt);
   } else {
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta_owner(meta, mysql_free_result);
     if (mysql_stmt_store_result(stmt) != 0) return stmt_error(false);
-    unsigned count = mysql_num_fields(meta);
-    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    MYSQL_FIELD* fields = mariadb_stmt_fetch_fields(stmt);
+    if (fields == nullptr) return stmt_error(false);
     BoundColumns columns(fields, count);
     if (mysql_stmt_bind_result(stmt, columns.binds.data()) != 0) return stmt_error(false);
     if (rows != nullptr) {

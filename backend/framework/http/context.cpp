@@ -169,17 +169,7 @@ void Context::AbortWithStatus(int status) {
 
 void Context::SetHeader(const std::string& name, const std::string& value) {
   if (HasLineBreak(name) || HasLineBreak(value)) return;
-  // One search of the case-blind header map: every request's answer passes here several times.
-  auto& headers = response_.headers;
-  const auto& less = headers.key_comp();
-  auto it = headers.lower_bound(name);
-  if (it == headers.end() || less(name, it->first)) {
-    headers.emplace(name, value);
-    return;
-  }
-  it->second = value;
-  for (auto next = std::next(it); next != headers.end() && !less(name, next->first);)
-    next = headers.erase(next);
+  response_.headers.Set(name, value);
 }
 
 static int HexValue(char c) {

@@ -43,24 +43,36 @@ Headers::const_iterator Headers::find(std::string_view name) const {
   return const_cast<Headers*>(this)->find(name);
 }
 
+Headers::iterator Headers::upper_bound(std::string_view name) {
+  return std::upper_bound(fields_.begin(), fields_.end(), name,
+                          [](std::string_view key, const value_type& field) {
+                            return CaseBlindLess()(key, field.first);
+                          });
+}
+
 size_t Headers::count(std::string_view name) const {
-  size_t n = 0;
-  for (auto it = lower_bound(name); it != end() && !CaseBlindLess()(name, it->first); ++it) ++n;
-  return n;
+  auto& self = const_cast<Headers&>(*this);
+  return static_cast<size_t>(self.upper_bound(name) - self.lower_bound(name));
 }
 
 Headers::iterator Headers::emplace(std::string name, std::string value) {
-  auto after = std::upper_bound(fields_.begin(), fields_.end(), name,
-                                [](std::string_view key, const value_type& field) {
-                                  return CaseBlindLess()(key, field.first);
-                                });
+  auto after = upper_bound(name);
   return fields_.emplace(after, std::move(name), std::move(value));
+}
+
+void Headers::Set(std::string_view name, std::string_view value) {
+  auto first = lower_bound(name);
+  if (first == end() || CaseBlindLess()(name, first->first)) {
+    fields_.emplace(first, std::string(name), std::string(value));
+    return;
+  }
+  first->second = value;
+  fields_.erase(first + 1, upper_bound(name));
 }
 
 size_t Headers::erase(std::string_view name) {
   auto first = lower_bound(name);
-  auto last = first;
-  while (last != end() && !CaseBlindLess()(name, last->first)) ++last;
+  auto last = upper_bound(name);
   const auto n = static_cast<size_t>(last - first);
   fields_.erase(first, last);
   return n;

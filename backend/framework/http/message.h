@@ -42,10 +42,15 @@ class Headers {
   size_t count(std::string_view name) const;
   // Adds a field after those of the same name.
   iterator emplace(std::string name, std::string value);
+  // The name's one field with this value: the first one's place, the others dropped.
+  void Set(std::string_view name, std::string_view value);
   size_t erase(std::string_view name);
   iterator erase(const_iterator field) { return fields_.erase(field); }
 
  private:
+  // Just past the fields of the name.
+  iterator upper_bound(std::string_view name);
+
   std::vector<value_type> fields_;
 };
 

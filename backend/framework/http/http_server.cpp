@@ -477,17 +477,12 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void WriteAnswer() {
     const bool send_body = WriteHead();
-    const bool has_provider = static_cast<bool>(response_->content_provider);
     sent_ = 0;
-    if (!send_body || !has_provider) {
+    if (const char* body = MemoryBody(); body != nullptr || !send_body) {
       std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
-      if (send_body) buffers.push_back(asio::buffer(response_->body));
+      if (send_body) buffers.push_back(asio::buffer(body, total_));
       sent_ = total_;
       return Send(buffers);
-    }
-    if (direct_.memory) {
-      sent_ = total_;
-      return Send({asio::buffer(head_), asio::buffer(direct_.memory, direct_.length)});
     }
     if (direct_.fd >= 0 && total_ <= kInlineFilePart) {
       if (!ReadFilePart()) return Close();
@@ -500,6 +495,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
     if (!FillChunk()) return Close();
     Send({asio::buffer(head_), asio::buffer(chunk_)});
+  }
+
+  // The body when memory holds it whole (the answer's own, or the memory a direct body names);
+  // null for one provided piece by piece.
+  const char* MemoryBody() const {
+    if (direct_.memory) return static_cast<const char*>(direct_.memory);
+    return response_->content_provider ? nullptr : response_->body.data();
   }
 
   // The answer's head into head_, and total_ the body bytes to send; true when a body is sent.
@@ -544,10 +546,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   // piece and once a stop has begun: what is left then is answered by the I/O threads or not at
   // all.
   bool AnswerHere() {
-    if (server_.stopping_ || (response_->content_provider && !direct_.memory)) return false;
+    const char* body = MemoryBody();
+    if (server_.stopping_ || body == nullptr) return false;
     const bool send_body = WriteHead();
-    const char* body =
-        direct_.memory ? static_cast<const char*>(direct_.memory) : response_->body.data();
     iovec parts[2] = {{head_.data(), head_.size()},
                       {const_cast<char*>(body), send_body ? total_ : 0}};
     msghdr message{};

@@ -2,12 +2,8 @@
 // router's matching through a group, recovery from a failing handler, and answers of every size
 // on one kept connection.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -22,6 +18,7 @@
 #include "framework/http/server.h"
 #include "framework/http/web_fs.h"
 #include "support/engine_test_support.h"
+#include "support/raw_connection.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -294,48 +291,23 @@ TEST_F(EngineClient, AnswersAreNeverCutByRangeOrCompressed) {
 // a request sent along with the first one, and many short ones after them, all answered whole and
 // in order.
 TEST_F(EngineClient, AnswersOfEverySizeKeepTheConnection) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  int small = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(served_->port()));
-  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  auto send_text = [fd](const std::string& text) {
-    ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-  };
-  std::string received;
+  testing_support::RawConnection connection(served_->port(), 4096);
+  ASSERT_TRUE(connection.connected());
   // The next whole answer on the connection: its body.
-  auto next_body = [fd, &received]() -> std::string {
-    while (true) {
-      size_t head_end = received.find("\r\n\r\n");
-      if (head_end != std::string::npos) {
-        size_t at = received.find("Content-Length: ");
-        size_t length = std::stoul(received.substr(at + 16));
-        if (received.size() >= head_end + 4 + length) {
-          std::string body = received.substr(head_end + 4, length);
-          received.erase(0, head_end + 4 + length);
-          return body;
-        }
-      }
-      char chunk[65536];
-      ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-      if (got <= 0) return "connection ended";
-      received.append(chunk, static_cast<size_t>(got));
-    }
+  auto next_body = [&connection] {
+    std::string answer = connection.ReadAnswer();
+    size_t head_end = answer.find("\r\n\r\n");
+    return head_end == std::string::npos ? "connection ended" : answer.substr(head_end + 4);
   };
   const std::string ping = "GET /api/test/ping HTTP/1.1\r\nHost: t\r\n\r\n";
-  send_text("GET /api/test/big HTTP/1.1\r\nHost: t\r\n\r\n" + ping);
+  ASSERT_TRUE(connection.Send("GET /api/test/big HTTP/1.1\r\nHost: t\r\n\r\n" + ping));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(next_body() == BigBody()) << "the large answer arrives whole";
   EXPECT_EQ(next_body(), "pong");
   for (int i = 0; i < 200; ++i) {
-    send_text(ping);
+    ASSERT_TRUE(connection.Send(ping));
     ASSERT_EQ(next_body(), "pong") << "request " << i;
   }
-  close(fd);
 }
 
 TEST(EngineListen, ABusyPortIsAnErrorValue) {

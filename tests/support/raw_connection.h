@@ -9,7 +9,9 @@ namespace testing_support {
 
 class RawConnection {
  public:
-  explicit RawConnection(int port);
+  // receive_buffer, when set, is the socket's receive buffer in bytes: a small one makes the
+  // server's writes to it go in parts.
+  explicit RawConnection(int port, int receive_buffer = 0);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;

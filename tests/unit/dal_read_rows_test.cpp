@@ -1,6 +1,6 @@
 // Rows read into records: columns found by name whatever their order, columns without a field
 // and fields without a column left alone, NULL read as the zero value, and a bad value named by
-// its column; a column read by two fields gives both its text.
+// its column; a column read by two fields gives both its text; a result started again is read anew.
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,24 @@ struct Login : Person {
 };
 BOOST_DESCRIBE_STRUCT(Login, (Person), (login))
 
-// The executor of one fixed result.
+// The executor of one fixed result, handed over twice as a statement sent again would be.
 class FixedRows : public dal::Executor {
  public:
   explicit FixedRows(dal::RowSet rows) : rows_(std::move(rows)) {}
   common::Result<dal::ExecResult> Exec(std::string_view, const dal::Args&) override {
     return dal::ExecResult{};
   }
-  common::Result<dal::RowSet> Query(std::string_view, const dal::Args&) override { return rows_; }
+  common::Status QueryRows(std::string_view, const dal::Args&, dal::RowReader& reader) override {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::vector<std::string_view> names(rows_.columns.begin(), rows_.columns.end());
+      reader.Start(names, rows_.rows.size());
+      for (const auto& row : rows_.rows) {
+        std::vector<dal::Cell> cells(row.begin(), row.end());
+        RETURN_IF_ERROR(reader.Row(cells));
+      }
+    }
+    return common::Ok();
+  }
 
  private:
   dal::RowSet rows_;
@@ -93,9 +103,10 @@ TEST(ReadRows, ABadValueNamesItsColumn) {
   ASSERT_FALSE(rows.ok());
   EXPECT_NE(rows.error().find("sql: Scan error on column age"), std::string::npos) << rows.error();
   // The one-row reader gives the same.
-  dal::RowSet set{{"id", "age"}, {{Cell("1"), Cell("old")}}};
+  const std::string_view names[] = {"id", "age"};
+  const dal::Cell cells[] = {"1", "old"};
   Person one;
-  EXPECT_FALSE(dal::ReadRow(set, 0, one).ok());
+  EXPECT_FALSE(dal::ReadRow(cells, dal::ColumnsOfFields<Person>(names), one).ok());
 }
 
 }  // namespace

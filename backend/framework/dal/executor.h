@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +34,19 @@ struct ExecResult {
   uint64_t last_insert_id = 0;
 };
 
+// One cell of a fetched row: the column's text as MySQL prints it, nullopt for NULL.
+using Cell = std::optional<std::string_view>;
+
+// Takes a result as it is fetched, without a copy of each cell: Start with the column names and
+// the number of rows, then each row, whose cells last until the next one. A statement sent once
+// more (its connection died before it ran) starts again, and Start then begins the result anew.
+class RowReader {
+ public:
+  virtual ~RowReader() = default;
+  virtual void Start(std::span<const std::string_view> columns, size_t rows) = 0;
+  virtual common::Status Row(std::span<const Cell> cells) = 0;
+};
+
 // Result rows in text form: every column as MySQL prints it, nullopt for NULL.
 struct RowSet {
   std::vector<std::string> columns;
@@ -44,7 +58,10 @@ class Executor {
  public:
   virtual ~Executor() = default;
   virtual common::Result<ExecResult> Exec(std::string_view sql, const Args& args) = 0;
-  virtual common::Result<RowSet> Query(std::string_view sql, const Args& args) = 0;
+  // Hands each row of the result to reader as it is fetched.
+  virtual common::Status QueryRows(std::string_view sql, const Args& args, RowReader& reader) = 0;
+  // The whole result, each cell copied.
+  common::Result<RowSet> Query(std::string_view sql, const Args& args);
 };
 
 template <class... A>
@@ -55,13 +72,13 @@ Args MakeArgs(const A&... values) {
 // For each field of T in declared order, the first column of the same name (-1: none). Made
 // once per result: matching names per row costs fields x columns string compares.
 template <record::Described T>
-std::vector<int> ColumnsOfFields(const RowSet& set) {
+std::vector<int> ColumnsOfFields(std::span<const std::string_view> names) {
   const auto& fields = record::Fields<T>();
   std::vector<int> columns(fields.size(), -1);
   for (size_t f = 0; f < fields.size(); ++f) {
     if (fields[f].column.empty()) continue;
-    for (size_t c = 0; c < set.columns.size(); ++c) {
-      if (set.columns[c] == fields[f].column) {
+    for (size_t c = 0; c < names.size(); ++c) {
+      if (names[c] == fields[f].column) {
         columns[f] = static_cast<int>(c);
         break;
       }
@@ -70,41 +87,17 @@ std::vector<int> ColumnsOfFields(const RowSet& set) {
   return columns;
 }
 
-// Which fields of a ColumnsOfFields map may take their text out of the row instead of copying
-// it: the last field reading each column.
-inline std::vector<bool> FieldsTakingTheirCell(const std::vector<int>& columns) {
-  std::vector<bool> taking(columns.size(), false);
-  for (size_t f = 0; f < columns.size(); ++f) {
-    taking[f] = columns[f] >= 0;
-    for (size_t later = f + 1; later < columns.size() && taking[f]; ++later)
-      taking[f] = columns[later] != columns[f];
-  }
-  return taking;
-}
-
-// Fills one record from a row through the maps made by ColumnsOfFields<T>(set) and
-// FieldsTakingTheirCell; text fields take their cell's string, so the row is read once.
+// Fills one record from a row's cells through the map made by ColumnsOfFields<T>.
 template <record::Described T>
-common::Status ReadRow(RowSet& set, const std::vector<int>& columns,
-                       const std::vector<bool>& taking, size_t row, T& out) {
+common::Status ReadRow(std::span<const Cell> cells, const std::vector<int>& columns, T& out) {
   common::Status status;
-  auto& values = set.rows[row];
   size_t f = 0;
   record::ForEachField(out, [&](const record::FieldMeta& meta, auto& member) {
-    const size_t field = f++;
-    const int c = columns[field];
+    const int c = columns[f++];
     if (!status.ok() || c < 0) return;
     using V = std::remove_cvref_t<decltype(member)>;
-    if constexpr (std::is_same_v<V, std::string>) {
-      if (taking[field] && values[c]) {
-        member = std::move(*values[c]);
-        return;
-      }
-    }
     if constexpr (!record::Described<V>) {
-      std::optional<std::string_view> text;
-      if (values[c]) text = *values[c];
-      auto read = record::ValueTraits<V>::FromSql(text, member);
+      auto read = record::ValueTraits<V>::FromSql(cells[c], member);
       if (!read.ok())
         status =
             common::MakeError("sql: Scan error on column " + meta.column + ": " + read.error());
@@ -113,25 +106,34 @@ common::Status ReadRow(RowSet& set, const std::vector<int>& columns,
   return status;
 }
 
-// Fills one record from a row, matching columns by name; columns without a field are ignored.
-// The row's text cells are taken, as above.
+// Reads each row of a result into a record of T, matching columns by name; columns without a
+// field are ignored.
 template <record::Described T>
-common::Status ReadRow(RowSet& set, size_t row, T& out) {
-  const std::vector<int> columns = ColumnsOfFields<T>(set);
-  return ReadRow(set, columns, FieldsTakingTheirCell(columns), row, out);
-}
+class RecordReader : public RowReader {
+ public:
+  explicit RecordReader(std::vector<T>& out) : out_(out) {}
+  void Start(std::span<const std::string_view> columns, size_t rows) override {
+    columns_ = ColumnsOfFields<T>(columns);
+    out_.clear();
+    out_.reserve(rows);
+  }
+  common::Status Row(std::span<const Cell> cells) override {
+    return ReadRow(cells, columns_, out_.emplace_back());
+  }
+
+ private:
+  std::vector<T>& out_;
+  std::vector<int> columns_;
+};
 
 template <record::Described T>
 common::Result<std::vector<T>> Select(Executor& ex, std::string_view sql, const Args& args) {
-  ASSIGN_OR_RETURN(RowSet set, ex.Query(sql, args));
-  const std::vector<int> columns = ColumnsOfFields<T>(set);
-  const std::vector<bool> taking = FieldsTakingTheirCell(columns);
-  std::vector<T> out(set.rows.size());
-  for (size_t i = 0; i < out.size(); ++i) RETURN_IF_ERROR(ReadRow(set, columns, taking, i, out[i]));
+  std::vector<T> out;
+  RecordReader<T> reader(out);
+  RETURN_IF_ERROR(ex.QueryRows(sql, args, reader));
   return out;
 }
 
-// The first row, or the error "record not found".
 template <record::Described T>
 common::Result<T> SelectOne(Executor& ex, std::string_view sql, const Args& args) {
   ASSIGN_OR_RETURN(std::vector<T> rows, Select<T>(ex, sql, args));

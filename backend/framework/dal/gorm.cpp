@@ -74,8 +74,9 @@ common::Result<ExecResult> Gorm::Exec(std::string_view sql, const Args& args) {
   return impl_->OnConnection(sql, [&](detail::MysqlConnection& c) { return c.Exec(sql, args); });
 }
 
-common::Result<RowSet> Gorm::Query(std::string_view sql, const Args& args) {
-  return impl_->OnConnection(sql, [&](detail::MysqlConnection& c) { return c.Query(sql, args); });
+common::Status Gorm::QueryRows(std::string_view sql, const Args& args, RowReader& reader) {
+  return impl_->OnConnection(
+      sql, [&](detail::MysqlConnection& c) { return c.QueryRows(sql, args, reader); });
 }
 
 common::Status Gorm::Ping() {
@@ -146,10 +147,10 @@ common::Result<ExecResult> Transaction::Exec(std::string_view sql, const Args& a
   return result;
 }
 
-common::Result<RowSet> Transaction::Query(std::string_view sql, const Args& args) {
+common::Status Transaction::QueryRows(std::string_view sql, const Args& args, RowReader& reader) {
   if (impl_->connection == nullptr) return impl_->Done();
   Clock::time_point started = Clock::now();
-  auto result = impl_->connection->Query(sql, args);
+  common::Status result = impl_->connection->QueryRows(sql, args, reader);
   if (!result.ok()) LogFailure(sql, result.error(), started);
   return result;
 }

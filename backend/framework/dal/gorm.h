@@ -46,7 +46,7 @@ class Gorm : public Executor {
   ~Gorm() override;
 
   common::Result<ExecResult> Exec(std::string_view sql, const Args& args) override;
-  common::Result<RowSet> Query(std::string_view sql, const Args& args) override;
+  common::Status QueryRows(std::string_view sql, const Args& args, RowReader& reader) override;
 
   common::Status Ping();
   // Closes every idle connection and refuses new work; connections in use close when returned.
@@ -69,7 +69,7 @@ class Transaction : public Executor {
   ~Transaction() override;
 
   common::Result<ExecResult> Exec(std::string_view sql, const Args& args) override;
-  common::Result<RowSet> Query(std::string_view sql, const Args& args) override;
+  common::Status QueryRows(std::string_view sql, const Args& args, RowReader& reader) override;
   common::Status Commit();
   void Rollback();
 

@@ -5,6 +5,8 @@
 #include <mysqld_error.h>
 #include <poll.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -19,6 +21,8 @@ namespace {
 
 constexpr size_t kStatementsPerConnection = 64;
 constexpr size_t kMinColumnBuffer = 64;
+// Results with up to this many columns keep their names and cells on the stack.
+constexpr size_t kUsualColumns = 48;
 
 // MariaDB's own default strict mode, spelled out so that a server configured otherwise still
 // refuses bad conversions instead of storing 0 or cutting texts.
@@ -98,45 +102,51 @@ bool FetchedAsInteger(const MYSQL_FIELD& field) {
          field.type == MYSQL_TYPE_LONGLONG;
 }
 
-std::string IntegerText(const MYSQL_FIELD& field, int64_t value) {
-  char text[24];
+// The cells' own texts: a date-time with six fraction digits or a 64-bit number, with room.
+constexpr size_t kPrintedSize = 32;
+
+size_t PrintInteger(const MYSQL_FIELD& field, int64_t value, char* text) {
   auto written = (field.flags & UNSIGNED_FLAG)
-                     ? std::to_chars(text, text + sizeof(text), static_cast<uint64_t>(value))
-                     : std::to_chars(text, text + sizeof(text), value);
-  return std::string(text, written.ptr);
+                     ? std::to_chars(text, text + kPrintedSize, static_cast<uint64_t>(value))
+                     : std::to_chars(text, text + kPrintedSize, value);
+  return static_cast<size_t>(written.ptr - text);
 }
 
 // "YYYY-MM-DD", then for date-times " HH:MM:SS" and as many fraction digits as the column has.
-std::string TimeText(const MYSQL_FIELD& field, const MYSQL_TIME& t) {
-  char text[] = "0000-00-00 00:00:00.000000";
+size_t PrintTime(const MYSQL_FIELD& field, const MYSQL_TIME& t, char* text) {
+  constexpr std::string_view kPattern = "0000-00-00 00:00:00.000000";
+  std::copy(kPattern.begin(), kPattern.end(), text);
   text::PutDigits(text, t.year, 4);
   text::PutDigits(text + 5, t.month, 2);
   text::PutDigits(text + 8, t.day, 2);
-  if (field.type == MYSQL_TYPE_DATE) return std::string(text, 10);
+  if (field.type == MYSQL_TYPE_DATE) return 10;
   text::PutDigits(text + 11, t.hour, 2);
   text::PutDigits(text + 14, t.minute, 2);
   text::PutDigits(text + 17, t.second, 2);
-  if (field.decimals == 0 || field.decimals > 6) return std::string(text, 19);
+  if (field.decimals == 0 || field.decimals > 6) return 19;
   text::PutDigits(text + 20, static_cast<unsigned>(t.second_part), 6);
-  return std::string(text, 20 + field.decimals);
+  return 20 + field.decimals;
 }
 
 // Every column fetched as text, but dates and times as their fields; wider texts are read again
 // with a buffer of their size. The text buffers of all columns are one block, left unfilled:
-// a statement's columns then cost three allocations, not one each.
+// a statement's columns then cost three allocations, not one each. A row's cells are views on
+// these buffers, good until the next fetch.
 struct BoundColumns {
-  struct Cell {
+  struct Slot {
     MYSQL_TIME time;
     int64_t integer;
     unsigned long length;
     my_bool null;
     my_bool error;
+    char printed[kPrintedSize];
   };
   std::vector<MYSQL_BIND> binds;
-  std::vector<Cell> cells;
+  std::vector<Slot> slots;
   std::unique_ptr<char[]> texts;
+  std::vector<std::string> wide;  // texts longer than their buffer, read again
 
-  BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), cells(count) {
+  BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), slots(count) {
     size_t total = 0;
     for (unsigned i = 0; i < count; ++i)
       if (!FetchedAsTime(fields[i]) && !FetchedAsInteger(fields[i]))
@@ -145,14 +155,14 @@ struct BoundColumns {
     char* next = texts.get();
     for (unsigned i = 0; i < count; ++i) {
       MYSQL_BIND& b = binds[i];
-      Cell& cell = cells[i];
+      Slot& slot = slots[i];
       if (FetchedAsTime(fields[i])) {
         b.buffer_type = MYSQL_TYPE_DATETIME;
-        b.buffer = &cell.time;
+        b.buffer = &slot.time;
         b.buffer_length = sizeof(MYSQL_TIME);
       } else if (FetchedAsInteger(fields[i])) {
         b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &cell.integer;
+        b.buffer = &slot.integer;
         b.buffer_length = sizeof(int64_t);
         b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
       } else {
@@ -161,10 +171,45 @@ struct BoundColumns {
         b.buffer_length = TextBufferSize(fields[i]);
         next += b.buffer_length;
       }
-      b.length = &cell.length;
-      b.is_null = &cell.null;
-      b.error = &cell.error;
+      b.length = &slot.length;
+      b.is_null = &slot.null;
+      b.error = &slot.error;
     }
+  }
+
+  // Column i of the row just fetched, into out; false when a wide text could not be read again.
+  bool Read(MYSQL_STMT* stmt, const MYSQL_FIELD& field, unsigned i, Cell& out) {
+    Slot& slot = slots[i];
+    const MYSQL_BIND& bound = binds[i];
+    if (slot.null) {
+      out.reset();
+    } else if (bound.buffer_type == MYSQL_TYPE_DATETIME) {
+      out.emplace(slot.printed, PrintTime(field, slot.time, slot.printed));
+    } else if (bound.buffer_type == MYSQL_TYPE_LONGLONG) {
+      out.emplace(slot.printed, PrintInteger(field, slot.integer, slot.printed));
+    } else if (slot.length <= bound.buffer_length) {
+      out.emplace(static_cast<const char*>(bound.buffer), slot.length);
+    } else {
+      if (!ReadWide(stmt, i)) return false;
+      out.emplace(wide[i]);
+    }
+    return true;
+  }
+
+  bool ReadWide(MYSQL_STMT* stmt, unsigned i) {
+    if (wide.empty()) wide.resize(slots.size());
+    std::string& text = wide[i];
+    const unsigned long length = slots[i].length;
+    text.assign(length, '\0');
+    unsigned long wide_length = 0;
+    MYSQL_BIND bind{};
+    bind.buffer_type = MYSQL_TYPE_STRING;
+    bind.buffer = text.data();
+    bind.buffer_length = length;
+    bind.length = &wide_length;
+    if (mysql_stmt_fetch_column(stmt, &bind, i, 0) != 0) return false;
+    text.resize(std::min<unsigned long>(wide_length, length));
+    return true;
   }
 
   static size_t TextBufferSize(const MYSQL_FIELD& field) {
@@ -296,11 +341,10 @@ common::Result<ExecResult> MysqlConnection::Exec(std::string_view sql, const Arg
   return result;
 }
 
-common::Result<RowSet> MysqlConnection::Query(std::string_view sql, const Args& args) {
-  RowSet rows;
+common::Status MysqlConnection::QueryRows(std::string_view sql, const Args& args,
+                                          RowReader& reader) {
   ExecResult ignored;
-  RETURN_IF_ERROR(Run(sql, args, &rows, &ignored));
-  return rows;
+  return Run(sql, args, &reader, &ignored);
 }
 
 common::Status MysqlConnection::Command(std::string_view sql) {
@@ -316,12 +360,13 @@ common::Status MysqlConnection::Ping() {
   return common::Ok();
 }
 
-common::Status MysqlConnection::RunText(std::string_view sql, RowSet* rows, ExecResult* result) {
+common::Status MysqlConnection::RunText(std::string_view sql, RowReader* rows, ExecResult* result) {
   retryable_ = false;
   if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
     return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), false);
   }
   bool first = true;
+  common::Status read;  // the reader's refusal of a row: the rest are still read off the wire
   do {
     MYSQL_RES* res = mysql_store_result(mysql_);
     if (res == nullptr) {
@@ -336,12 +381,16 @@ common::Status MysqlConnection::RunText(std::string_view sql, RowSet* rows, Exec
       if (first && rows != nullptr) {
         unsigned count = mysql_num_fields(res);
         MYSQL_FIELD* fields = mysql_fetch_fields(res);
-        for (unsigned i = 0; i < count; ++i) rows->columns.emplace_back(fields[i].name);
+        std::vector<std::string_view> names(count);
+        for (unsigned i = 0; i < count; ++i) names[i] = fields[i].name;
+        std::vector<Cell> cells(count);
+        rows->Start(names, mysql_num_rows(res));
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
+          if (!read.ok()) continue;
           unsigned long* lengths = mysql_fetch_lengths(res);
-          auto& out = rows->rows.emplace_back(count);
           for (unsigned i = 0; i < count; ++i)
-            if (row[i] != nullptr) out[i] = std::string(row[i], lengths[i]);
+            cells[i] = row[i] == nullptr ? Cell() : Cell(std::string_view(row[i], lengths[i]));
+          read = rows->Row(cells);
         }
       }
       mysql_free_result(res);
@@ -351,10 +400,10 @@ common::Status MysqlConnection::RunText(std::string_view sql, RowSet* rows, Exec
   if (mysql_errno(mysql_) != 0) {
     return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), false);
   }
-  return common::Ok();
+  return read;
 }
 
-common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args, RowSet* rows,
+common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args, RowReader* rows,
                                     ExecResult* result) {
   retryable_ = false;
   std::string_view sql = sql_view;
@@ -401,6 +450,7 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
   // The statement's own column descriptions: mysql_stmt_result_metadata would copy all of them,
   // every name and text, on every execution.
   const unsigned count = mysql_stmt_field_count(stmt);
+  common::Status read;  // the reader's refusal of a row: the rest are still fetched
   if (count == 0) {
     result->rows_affected = mysql_stmt_affected_rows(stmt);
     result->last_insert_id = mysql_stmt_insert_id(stmt);
@@ -411,43 +461,20 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
     BoundColumns columns(fields, count);
     if (mysql_stmt_bind_result(stmt, columns.binds.data()) != 0) return stmt_error(false);
     if (rows != nullptr) {
-      for (unsigned i = 0; i < count; ++i) rows->columns.emplace_back(fields[i].name);
-      rows->rows.reserve(mysql_stmt_num_rows(stmt));
+      boost::container::small_vector<std::string_view, kUsualColumns> names(count);
+      for (unsigned i = 0; i < count; ++i) names[i] = fields[i].name;
+      rows->Start(names, mysql_stmt_num_rows(stmt));
     }
+    boost::container::small_vector<Cell, kUsualColumns> cells(count);
     while (true) {
       int fetched = mysql_stmt_fetch(stmt);
       if (fetched == MYSQL_NO_DATA) break;
       if (fetched == 1) return stmt_error(false);
-      if (rows == nullptr) continue;
-      auto& out = rows->rows.emplace_back(count);
+      if (rows == nullptr || !read.ok()) continue;
       for (unsigned i = 0; i < count; ++i) {
-        const BoundColumns::Cell& cell = columns.cells[i];
-        if (cell.null) continue;
-        const MYSQL_BIND& bound = columns.binds[i];
-        if (bound.buffer_type == MYSQL_TYPE_DATETIME) {
-          out[i] = TimeText(fields[i], cell.time);
-          continue;
-        }
-        if (bound.buffer_type == MYSQL_TYPE_LONGLONG) {
-          out[i] = IntegerText(fields[i], cell.integer);
-          continue;
-        }
-        unsigned long length = cell.length;
-        if (length <= bound.buffer_length) {
-          out[i].emplace(static_cast<const char*>(bound.buffer), length);
-          continue;
-        }
-        std::string wide(length, '\0');
-        unsigned long wide_length = 0;
-        MYSQL_BIND bind{};
-        bind.buffer_type = MYSQL_TYPE_STRING;
-        bind.buffer = wide.data();
-        bind.buffer_length = length;
-        bind.length = &wide_length;
-        if (mysql_stmt_fetch_column(stmt, &bind, i, 0) != 0) return stmt_error(false);
-        wide.resize(std::min<unsigned long>(wide_length, length));
-        out[i] = std::move(wide);
+        if (!columns.Read(stmt, fields[i], i, cells[i])) return stmt_error(false);
       }
+      read = rows->Row(cells);
     }
     result->rows_affected = mysql_stmt_num_rows(stmt);
   }
@@ -456,7 +483,7 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
     mysql_stmt_free_result(stmt);
   }
   mysql_stmt_free_result(stmt);
-  return common::Ok();
+  return read;
 }
 
 }  // namespace dal::detail

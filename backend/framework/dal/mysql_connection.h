@@ -51,7 +51,7 @@ class MysqlConnection {
   MysqlConnection& operator=(const MysqlConnection&) = delete;
 
   common::Result<ExecResult> Exec(std::string_view sql, const Args& args);
-  common::Result<RowSet> Query(std::string_view sql, const Args& args);
+  common::Status QueryRows(std::string_view sql, const Args& args, RowReader& reader);
   // A statement without values over the plain text protocol (transaction control).
   common::Status Command(std::string_view sql);
   common::Status Ping();
@@ -68,8 +68,8 @@ class MysqlConnection {
 
  private:
   explicit MysqlConnection(MYSQL* mysql);
-  common::Status Run(std::string_view sql, const Args& args, RowSet* rows, ExecResult* result);
-  common::Status RunText(std::string_view sql, RowSet* rows, ExecResult* result);
+  common::Status Run(std::string_view sql, const Args& args, RowReader* rows, ExecResult* result);
+  common::Status RunText(std::string_view sql, RowReader* rows, ExecResult* result);
   common::Error Fail(unsigned code, std::string_view sqlstate, std::string_view message,
                      bool before_execution);
 

@@ -204,11 +204,11 @@ struct ValueTraits<std::string> {
   }
   static SqlValue ToSql(const std::string& v) { return v; }
   static common::Status FromSql(const std::optional<std::string_view>& text, std::string& out) {
-    out = text ? std::string(*text) : std::string();
+    out.assign(text.value_or(std::string_view()));
     return common::Ok();
   }
   static common::Status FromText(std::string_view text, std::string& out) {
-    out = std::string(text);
+    out.assign(text);
     return common::Ok();
   }
 };

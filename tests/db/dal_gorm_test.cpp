@@ -329,6 +329,40 @@ TEST_F(GormTest, IntegerColumnsReadAsTheirText) {
   ASSERT_TRUE(db.Exec("DROP TABLE dal_gorm_integers", {}).ok());
 }
 
+// One statement run again and again keeps the buffers of its last result: each text still comes
+// back whole whether it is shorter or longer than the one before (a long one beyond what is
+// kept), and a column whose kind changed under the statement reads as its new kind.
+TEST_F(GormTest, OneStatementReadsEveryResultWhole) {
+  dal::Executor& db = *dal::GormDb();
+  ASSERT_TRUE(db.Exec("DROP TABLE IF EXISTS dal_gorm_lengths", {}).ok());
+  ASSERT_TRUE(db.Exec("CREATE TABLE dal_gorm_lengths (id INT NOT NULL PRIMARY KEY, n INT NULL,"
+                      " body MEDIUMTEXT NULL) ENGINE=InnoDB",
+                      {})
+                  .ok());
+  const size_t lengths[] = {3, 300, 70000, 10, 200000, 0, 65};
+  const std::string kRead = "SELECT n, body FROM dal_gorm_lengths WHERE id = ?";
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    SCOPED_TRACE(lengths[i]);
+    const std::string body(lengths[i], static_cast<char>('a' + i));
+    ASSERT_TRUE(db.Exec("REPLACE INTO dal_gorm_lengths VALUES (1, ?, ?)",
+                        dal::MakeArgs(static_cast<int64_t>(i), body))
+                    .ok());
+    auto rows = db.Query(kRead, dal::MakeArgs(int64_t{1}));
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ASSERT_EQ(rows->rows.size(), 1u);
+    EXPECT_EQ(rows->rows[0][0], std::to_string(i));
+    EXPECT_EQ(rows->rows[0][1], body);
+  }
+  ASSERT_TRUE(db.Exec("ALTER TABLE dal_gorm_lengths MODIFY n VARCHAR(100) NULL", {}).ok());
+  ASSERT_TRUE(
+      db.Exec("UPDATE dal_gorm_lengths SET n = ?", dal::MakeArgs(std::string(90, 'n'))).ok());
+  auto rows = db.Query(kRead, dal::MakeArgs(int64_t{1}));
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->rows.size(), 1u);
+  EXPECT_EQ(rows->rows[0][0], std::string(90, 'n'));
+  ASSERT_TRUE(db.Exec("DROP TABLE dal_gorm_lengths", {}).ok());
+}
+
 // One table per test binary, made fresh for the suite.
 class GormTableTest : public GormTest {
  protected:

@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kStatementsPerConnection = 64;
 constexpr size_t kMinColumnBuffer = 64;
+// Column buffers up to this size stay with their statement for its next execution.
+constexpr size_t kKeptColumnBytes = 8 * 1024;
 // Results with up to this many columns keep their names and cells on the stack.
 constexpr size_t kUsualColumns = 48;
 
@@ -128,6 +130,8 @@ size_t PrintTime(const MYSQL_FIELD& field, const MYSQL_TIME& t, char* text) {
   return 20 + field.decimals;
 }
 
+}  // namespace
+
 // Every column fetched as text, but dates and times as their fields; wider texts are read again
 // with a buffer of their size. The text buffers of all columns are one block, left unfilled:
 // a statement's columns then cost three allocations, not one each. A row's cells are views on
@@ -144,14 +148,15 @@ struct BoundColumns {
   std::vector<MYSQL_BIND> binds;
   std::vector<Slot> slots;
   std::unique_ptr<char[]> texts;
+  size_t text_bytes = 0;
   std::vector<std::string> wide;  // texts longer than their buffer, read again
 
   BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), slots(count) {
-    size_t total = 0;
+    text_bytes = 0;
     for (unsigned i = 0; i < count; ++i)
       if (!FetchedAsTime(fields[i]) && !FetchedAsInteger(fields[i]))
-        total += TextBufferSize(fields[i]);
-    texts.reset(new char[std::max<size_t>(total, 1)]);
+        text_bytes += TextBufferSize(fields[i]);
+    texts.reset(new char[std::max<size_t>(text_bytes, 1)]);
     char* next = texts.get();
     for (unsigned i = 0; i < count; ++i) {
       MYSQL_BIND& b = binds[i];
@@ -212,12 +217,29 @@ struct BoundColumns {
     return true;
   }
 
+  // Whether these buffers take a result of these columns: the same kinds, each text as long.
+  bool Fit(const MYSQL_FIELD* fields, unsigned count) const {
+    if (count != binds.size()) return false;
+    for (unsigned i = 0; i < count; ++i) {
+      const MYSQL_BIND& b = binds[i];
+      if (FetchedAsTime(fields[i])) {
+        if (b.buffer_type != MYSQL_TYPE_DATETIME) return false;
+      } else if (FetchedAsInteger(fields[i])) {
+        if (b.buffer_type != MYSQL_TYPE_LONGLONG ||
+            b.is_unsigned != ((fields[i].flags & UNSIGNED_FLAG) != 0))
+          return false;
+      } else if (b.buffer_type != MYSQL_TYPE_STRING ||
+                 b.buffer_length < TextBufferSize(fields[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   static size_t TextBufferSize(const MYSQL_FIELD& field) {
     return std::max<size_t>(kMinColumnBuffer, field.max_length + 1);
   }
 };
-
-}  // namespace
 
 common::ErrorKind MysqlErrorKind(unsigned code) {
   switch (code) {
@@ -250,29 +272,34 @@ common::Error MysqlError(unsigned code, std::string_view sqlstate, std::string_v
       kind == common::ErrorKind::kUnavailable ? common::Store::kDatabase : common::Store::kNone);
 }
 
+Prepared::Prepared() = default;
+Prepared::~Prepared() = default;
+
 StatementCache::~StatementCache() { Clear(); }
 
 void StatementCache::Clear() {
-  for (auto& [sql, stmt] : order_) mysql_stmt_close(stmt);
+  for (auto& [sql, prepared] : order_) mysql_stmt_close(prepared.stmt);
   by_sql_.clear();
   order_.clear();
 }
 
-MYSQL_STMT* StatementCache::Find(std::string_view sql) {
+Prepared* StatementCache::Find(std::string_view sql) {
   auto it = by_sql_.find(sql);
   if (it == by_sql_.end()) return nullptr;
   order_.splice(order_.begin(), order_, it->second);
-  return it->second->second;
+  return &it->second->second;
 }
 
-void StatementCache::Put(std::string_view sql, MYSQL_STMT* stmt) {
-  order_.emplace_front(std::string(sql), stmt);
+Prepared* StatementCache::Put(std::string_view sql, MYSQL_STMT* stmt) {
+  order_.emplace_front(std::piecewise_construct, std::forward_as_tuple(sql), std::tuple<>());
+  order_.front().second.stmt = stmt;
   by_sql_[order_.front().first] = order_.begin();
   while (order_.size() > capacity_) {
     by_sql_.erase(order_.back().first);
-    mysql_stmt_close(order_.back().second);
+    mysql_stmt_close(order_.back().second.stmt);
     order_.pop_back();
   }
+  return &order_.front().second;
 }
 
 MysqlConnection::MysqlConnection(MYSQL* mysql)
@@ -403,13 +430,32 @@ common::Status MysqlConnection::RunText(std::string_view sql, RowReader* rows, E
   return read;
 }
 
+namespace {
+
+// The statement's buffers when they take this result, else new ones.
+BoundColumns& ColumnsFor(Prepared& prepared, MYSQL_FIELD* fields, unsigned count) {
+  if (prepared.columns && prepared.columns->Fit(fields, count)) return *prepared.columns;
+  prepared.columns = std::make_unique<BoundColumns>(fields, count);
+  return *prepared.columns;
+}
+
+// Buffers made large by a long text are not kept: every cached statement of every connection
+// would hold its largest result's size.
+void KeepColumnsIfSmall(Prepared& prepared) {
+  if (!prepared.columns) return;
+  if (prepared.columns->text_bytes > kKeptColumnBytes) return prepared.columns.reset();
+  prepared.columns->wide.clear();
+}
+
+}  // namespace
+
 common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args, RowReader* rows,
                                     ExecResult* result) {
   retryable_ = false;
   std::string_view sql = sql_view;
-  MYSQL_STMT* stmt = cache_.Find(sql);
-  if (stmt == nullptr) {
-    stmt = mysql_stmt_init(mysql_);
+  Prepared* prepared = cache_.Find(sql);
+  if (prepared == nullptr) {
+    MYSQL_STMT* stmt = mysql_stmt_init(mysql_);
     if (stmt == nullptr) {
       return Fail(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), true);
     }
@@ -424,8 +470,9 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
     }
     my_bool update_max_length = 1;
     mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max_length);
-    cache_.Put(sql, stmt);
+    prepared = cache_.Put(sql, stmt);
   }
+  MYSQL_STMT* stmt = prepared->stmt;
   auto stmt_error = [&](bool before_execution) {
     common::Error error = Fail(mysql_stmt_errno(stmt), mysql_stmt_sqlstate(stmt),
                                mysql_stmt_error(stmt), before_execution);
@@ -458,7 +505,7 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
     if (mysql_stmt_store_result(stmt) != 0) return stmt_error(false);
     MYSQL_FIELD* fields = mariadb_stmt_fetch_fields(stmt);
     if (fields == nullptr) return stmt_error(false);
-    BoundColumns columns(fields, count);
+    BoundColumns& columns = ColumnsFor(*prepared, fields, count);
     if (mysql_stmt_bind_result(stmt, columns.binds.data()) != 0) return stmt_error(false);
     if (rows != nullptr) {
       boost::container::small_vector<std::string_view, kUsualColumns> names(count);
@@ -478,6 +525,7 @@ common::Status MysqlConnection::Run(std::string_view sql_view, const Args& args,
     }
     result->rows_affected = mysql_stmt_num_rows(stmt);
   }
+  KeepColumnsIfSmall(*prepared);
   // Results of a CALL beyond the first are not used, but must be read before the next statement.
   while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) {
     mysql_stmt_free_result(stmt);

@@ -18,17 +18,28 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 
 namespace dal::detail {
 
+// The buffers a statement's result columns are fetched into.
+struct BoundColumns;
+
+// A prepared statement, with the buffers of its last result kept for the next.
+struct Prepared {
+  Prepared();
+  ~Prepared();
+  MYSQL_STMT* stmt = nullptr;
+  std::unique_ptr<BoundColumns> columns;
+};
+
 // Prepared statements by SQL text, least recently used dropped first.
 class StatementCache {
  public:
   explicit StatementCache(size_t capacity) : capacity_(capacity) {}
   ~StatementCache();
-  MYSQL_STMT* Find(std::string_view sql);
-  void Put(std::string_view sql, MYSQL_STMT* stmt);
+  Prepared* Find(std::string_view sql);
+  Prepared* Put(std::string_view sql, MYSQL_STMT* stmt);
   void Clear();
 
  private:
-  using Entry = std::pair<std::string, MYSQL_STMT*>;
+  using Entry = std::pair<std::string, Prepared>;
   size_t capacity_;
   std::list<Entry> order_;  // front: most recently used
   // Keyed by views of the texts in order_, whose nodes never move: a look-up copies nothing.

@@ -55,10 +55,10 @@ class JsonWriter {
     need_comma_ = false;
   }
 
-  // A key already written as JSON text: quoted, escaped and followed by ":".
-  void KeyFragment(std::string_view key_colon) {
-    Separate();
-    out_ += key_colon;
+  // A key already written as JSON text after its comma: ",", then quoted, escaped and followed
+  // by ":". The comma is left out before the first member.
+  void KeyFragment(std::string_view comma_key_colon) {
+    out_.append(comma_key_colon.substr(need_comma_ ? 0 : 1));
     need_comma_ = false;
   }
 

@@ -45,7 +45,7 @@ struct FieldTag {
 struct FieldMeta {
   std::string member;
   std::string json;      // empty: not in JSON
-  std::string json_key;  // the key as written: quoted, escaped, followed by ":"
+  std::string json_key;  // the key as written after a ",": quoted, escaped, followed by ":"
   std::string column;    // empty: not a column
   std::string form;      // empty: not bound from forms
   std::string header;
@@ -107,7 +107,7 @@ std::vector<FieldMeta> BuildFields() {
       }
     }
     if (!meta.json.empty()) {
-      meta.json_key = "\"";
+      meta.json_key = ",\"";
       AppendJsonEscaped(meta.json_key, meta.json);
       meta.json_key += "\":";
     }

@@ -134,8 +134,8 @@ size_t PrintTime(const MYSQL_FIELD& field, const MYSQL_TIME& t, char* text) {
 
 // Every column fetched as text, but dates and times as their fields; wider texts are read again
 // with a buffer of their size. The text buffers of all columns are one block, left unfilled:
-// a statement's columns then cost three allocations, not one each. A row's cells are views on
-// these buffers, good until the next fetch.
+// a statement's columns then cost three allocations, not one each, and their statement keeps
+// them for its next result. A row's cells are views on these buffers, good until the next fetch.
 struct BoundColumns {
   struct Slot {
     MYSQL_TIME time;
@@ -152,7 +152,6 @@ struct BoundColumns {
   std::vector<std::string> wide;  // texts longer than their buffer, read again
 
   BoundColumns(MYSQL_FIELD* fields, unsigned count) : binds(count), slots(count) {
-    text_bytes = 0;
     for (unsigned i = 0; i < count; ++i)
       if (!FetchedAsTime(fields[i]) && !FetchedAsInteger(fields[i]))
         text_bytes += TextBufferSize(fields[i]);

@@ -67,7 +67,8 @@ http::Handler AuthMiddleware() {
 http::HeadRule SignedInHeadRule() {
   http::HeadRule rule;
   rule.admit = [](const http::Request& head) {
-    return token::UserTokenKeyOf(http::HeaderValue(head.headers, config::Data().token.header)).ok();
+    auto field = head.headers.find(config::Data().token.header);
+    return token::SignInIdOf(field == head.headers.end() ? std::string_view() : field->second).ok();
   };
   return rule;
 }

@@ -207,10 +207,10 @@ common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view
   return *claims;
 }
 
-common::Result<std::string> ParseTokenUuid(std::string_view token, std::string_view secret,
-                                           int64_t now) {
+common::Result<std::string_view> ParseTokenUuid(std::string_view token, std::string_view secret,
+                                                int64_t now) {
   ASSIGN_OR_RETURN(const SysUserClaim* claims, VerifiedClaims(token, secret, now));
-  return claims->uuid;
+  return std::string_view(claims->uuid);
 }
 
 }  // namespace token

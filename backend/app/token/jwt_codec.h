@@ -26,8 +26,9 @@ common::Result<std::string> SignClaims(const SysUserClaim& claims, std::string_v
 // (else kTokenInvalid). The issuer is not compared. now is seconds since 1970.
 common::Result<SysUserClaim> ParseToken(std::string_view token, std::string_view secret,
                                         int64_t now);
-// The "uuid" claim of a token that ParseToken accepts, without a copy of the other claims.
-common::Result<std::string> ParseTokenUuid(std::string_view token, std::string_view secret,
-                                           int64_t now);
+// The "uuid" claim of a token that ParseToken accepts, without a copy of any claim: a view on
+// this thread's memory of verified tokens, good until the thread checks another token.
+common::Result<std::string_view> ParseTokenUuid(std::string_view token, std::string_view secret,
+                                                int64_t now);
 
 }  // namespace token

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "app/token/jwt_codec.h"
 #include "app/token/recent_texts.h"
@@ -26,18 +26,13 @@ std::chrono::minutes Lifetime() { return std::chrono::minutes(config::Data().tok
 
 // Splits at every single blank, as the header format demands: two blanks in a row give an empty
 // part, so "Bearer  x" or a trailing blank has three parts.
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t pos = text.find(' ', start);
-    if (pos == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, pos - start));
-    start = pos + 1;
-  }
+// The token of a "Bearer <token>" header: exactly two words split by one space.
+std::optional<std::string_view> BearerToken(std::string_view header) {
+  constexpr std::string_view kScheme = "Bearer ";
+  if (!header.starts_with(kScheme)) return std::nullopt;
+  std::string_view token = header.substr(kScheme.size());
+  if (token.find(' ') != std::string_view::npos) return std::nullopt;
+  return token;
 }
 
 // Writes the record with a fresh expiry under key.
@@ -76,13 +71,18 @@ common::Result<std::string> GetUserTokenKey(const http::Context& ctx) {
   return UserTokenKeyOf(ctx.GetHeader(config::Data().token.header));
 }
 
-common::Result<std::string> UserTokenKeyOf(std::string_view header) {
+common::Result<std::string_view> SignInIdOf(std::string_view header) {
   if (header.empty()) return common::MakeError(std::string(kNoToken));
-  std::vector<std::string_view> parts = SplitBlanks(header);
-  if (parts.size() != 2 || parts[0] != "Bearer") return common::MakeError(std::string(kBadFormat));
-  ASSIGN_OR_RETURN(std::string uuid,
-                   ParseTokenUuid(parts[1], config::Data().token.secret, NowSeconds()));
-  return types::UserTokenKey() + uuid;
+  std::optional<std::string_view> token = BearerToken(header);
+  if (!token) return common::MakeError(std::string(kBadFormat));
+  return ParseTokenUuid(*token, config::Data().token.secret, NowSeconds());
+}
+
+common::Result<std::string> UserTokenKeyOf(std::string_view header) {
+  ASSIGN_OR_RETURN(std::string_view uuid, SignInIdOf(header));
+  std::string key = types::UserTokenKey();
+  key.append(uuid);
+  return key;
 }
 
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user) {

@@ -39,6 +39,9 @@ common::Result<SysUserClaim> GetClaims();
 common::Result<std::string> GetUserTokenKey(const http::Context& ctx);
 // The same from the token header's value.
 common::Result<std::string> UserTokenKeyOf(std::string_view header);
+// The sign-in id (the token's "uuid" claim) in the token header's value, its signature and times
+// checked, failing as UserTokenKeyOf does: a view good until this thread checks another token.
+common::Result<std::string_view> SignInIdOf(std::string_view header);
 
 // Rewrites the request's sign-in record with a new expiry; failures are ignored.
 void RefreshToken(const http::Context& ctx, const dto::UserTokenResponse& user);

@@ -24,9 +24,8 @@ int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::chrono::minutes Lifetime() { return std::chrono::minutes(config::Data().token.expire_time); }
 
-// Splits at every single blank, as the header format demands: two blanks in a row give an empty
-// part, so "Bearer  x" or a trailing blank has three parts.
-// The token of a "Bearer <token>" header: exactly two words split by one space.
+// The token of a "Bearer <token>" header: exactly two words split by one blank, so "Bearer  x"
+// or a trailing blank has none.
 std::optional<std::string_view> BearerToken(std::string_view header) {
   constexpr std::string_view kScheme = "Bearer ";
   if (!header.starts_with(kScheme)) return std::nullopt;

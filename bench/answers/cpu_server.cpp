@@ -1,7 +1,8 @@
 // Starts the whole API in-process over the servers named by ZDHT_TEST_SERVERS, seeds what the
 // measured lists show (20 users, 50 operation log rows, 1 000 contracts with every column
-// filled), signs in as the super user, prints "port=<port>" and "token=<token>" on one line
-// each, and serves until it is killed. run_cpu.sh points wrk at it.
+// filled), signs in as the super user, prints "port=<port>", "store_connections=<its MariaDB
+// connection bound>" and "token=<token>" on one line each, and serves until it is killed.
+// run_cpu.sh points wrk at it.
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "framework/dal/gorm.h"
 #include "support/api_test_support.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -51,7 +53,10 @@ int main() {
       return 1;
     }
   }
-  std::printf("port=%d\ntoken=%s\n", testing_support::ApiServer::Get().port(), token.c_str());
+  std::printf("port=%d\nstore_connections=%lld\ntoken=%s\n",
+              testing_support::ApiServer::Get().port(),
+              static_cast<long long>(testing_support::TestEnv::Get().config().mysql.max_open_conns),
+              token.c_str());
   std::fflush(stdout);
   while (true) pause();
 }

@@ -8,8 +8,12 @@
 # loopback port with 20 users, 50 operation log rows and 1 000 contracts seeded, linked with
 # the allocator the server uses, then measures each route with the three processes named, and
 # last the floor: the same data-store round trips of two routes made by a bare client
-# (bare_floor.cpp) on the same servers and data. Ends with getInfo and the contract page side by
-# side: the server's CPU per request, the bare client's, and their ratio.
+# (bare_floor.cpp) on the same servers and data, then the same two routes served by the bare
+# HTTP server of bare_floor.cpp (a thread per connection making those round trips and sending the
+# API's own answer bytes) under the same wrk load as the API: once with a store connection per
+# connection, once sharing as many store connections as the API may open. Ends with getInfo and
+# the contract page side by side: the server's CPU per request, each floor's, and the server's
+# ratio to each.
 # Traffic goes to 127.0.0.1 only, and each run is bounded by its duration.
 set -euo pipefail
 
@@ -53,15 +57,46 @@ build_harness_driver "$ROOT_DIR/bench/answers/bare_floor.cpp" "$FLOOR"
 FLOOR_OUT="$(ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" "$SECONDS_EACH")"
 echo "$FLOOR_OUT"
 bare_ms() { sed -n "s/^bare floor, $1 .*CPU ms\/request: client \([0-9.]*\),.*/\1/p" <<<"$FLOOR_OUT"; }
-# The target: the server at most 1.5 times the bare client's CPU for the same round trips.
-echo
-printf '%-24s %12s %12s %8s\n' "CPU ms/request" server "bare client" ratio
+# The bare HTTP server of one route, measured as the API was; prints its line of the CPU tool.
+# A third argument bounds its store connections.
+bare_http_line() {
+  local name="$1" route="$2" out="$SERVERS_DIR/bare-http.out" pid port line
+  ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" --serve "$name" "$PORT" "$route" "$TOKEN" \
+    ${3:+"$3"} >"$out" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q '^port=' "$out" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { echo "the bare HTTP server did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  port="$(sed -n 's/^port=//p' "$out")"
+  line="$(SERVER_PID="$pid" bash "$CPU_TOOL" "http://127.0.0.1:$port$route" "$CONNECTIONS" \
+    "$SECONDS_EACH" -H "$AUTH")"
+  kill "$pid" && wait "$pid" 2>/dev/null || true
+  echo "$line"
+}
+STORE_CONNECTIONS="$(sed -n 's/^store_connections=//p' "$SERVERS_DIR/bench-server.out")"
+declare -A BARE_HTTP_MS BOUND_HTTP_MS
 for pair in "getInfo|$INFO_ROUTE" "contract page of 100|$PAGE_ROUTE"; do
   name="${pair%%|*}"
-  server="${SERVER_MS[${pair#*|}]}"
-  bare="$(bare_ms "$name")"
-  awk -v n="$name" -v s="$server" -v b="$bare" \
-    'BEGIN { printf "%-24s %12.3f %12.3f %8.2f\n", n, s, b, (b > 0 ? s / b : 0) }'
+  line="$(bare_http_line "$name" "${pair#*|}")"
+  printf 'bare HTTP server, %-22s %s\n' "$name" "$line"
+  BARE_HTTP_MS[$name]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
+  line="$(bare_http_line "$name" "${pair#*|}" "$STORE_CONNECTIONS")"
+  printf 'bare HTTP server, %-22s %s store connections: %s\n' "$name" "$STORE_CONNECTIONS" "$line"
+  BOUND_HTTP_MS[$name]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
+done
+# The target: the server at most 1.5 times the bare client's CPU for the same round trips.
+echo
+printf '%-22s %8s %12s %6s %12s %6s %18s %6s\n' "CPU ms/request" server "bare client" ratio \
+  "bare HTTP" ratio "same store bound" ratio
+for pair in "getInfo|$INFO_ROUTE" "contract page of 100|$PAGE_ROUTE"; do
+  name="${pair%%|*}"
+  awk -v n="$name" -v s="${SERVER_MS[${pair#*|}]}" -v b="$(bare_ms "$name")" \
+    -v h="${BARE_HTTP_MS[$name]}" -v p="${BOUND_HTTP_MS[$name]}" '
+    function ratio(floor) { return floor > 0 ? s / floor : 0 }
+    BEGIN { printf "%-22s %8.3f %12.3f %6.2f %12.3f %6.2f %18.3f %6.2f\n", n, s, b, ratio(b), h,
+                   ratio(h), p, ratio(p) }'
 done
 if [ -n "${PERF_ROUTE:-}" ]; then
   wrk -t4 -c"$CONNECTIONS" -d"$((SECONDS_EACH + 2))s" -H "$AUTH" "$BASE$PERF_ROUTE" >/dev/null &

@@ -21,6 +21,22 @@ build_harness_driver() {
       libzip pugixml) "$@" -lgtest -lcrypt -pthread
 }
 
+#   wait_for_line FILE PREFIX PID [ERRORS]
+# Waits up to a minute for a line of FILE starting with PREFIX; ends the script, showing the file
+# ERRORS, when process PID ends first.
+wait_for_line() {
+  local file="$1" prefix="$2" pid="$3" errors="${4:-}"
+  for _ in $(seq 1 600); do
+    grep -q "^$prefix" "$file" 2>/dev/null && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      [ -z "$errors" ] || cat "$errors" >&2
+      echo "the process writing $file ended" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
 #   start_harness_api DRIVER NAME
 # Starts the harness's MariaDB and Redis in a new folder SERVERS_DIR (/tmp/zdht-bench-NAME.*),
 # then DRIVER over them, which prints "port=" and "token=" lines once it serves; sets
@@ -34,11 +50,7 @@ start_harness_api() {
   local info="$SERVERS_DIR/bench-server.out"
   ZDHT_TEST_SERVERS="$SERVERS_DIR" "$driver" >"$info" 2>"$SERVERS_DIR/bench-server.err" &
   SERVER_PID=$!
-  for _ in $(seq 1 600); do
-    grep -q '^token=' "$info" 2>/dev/null && break
-    kill -0 "$SERVER_PID" 2>/dev/null || { cat "$SERVERS_DIR/bench-server.err" >&2; exit 1; }
-    sleep 0.1
-  done
+  wait_for_line "$info" token= "$SERVER_PID" "$SERVERS_DIR/bench-server.err"
   PORT="$(sed -n 's/^port=//p' "$info")"
   TOKEN="$(sed -n 's/^token=//p' "$info")"
   [ -n "$TOKEN" ] || { echo "the API did not start" >&2; exit 1; }

@@ -64,12 +64,9 @@ bare_http_line() {
   ZDHT_TEST_SERVERS="$SERVERS_DIR" "$FLOOR" --serve "$name" "$PORT" "$route" "$TOKEN" \
     ${3:+"$3"} >"$out" &
   pid=$!
-  for _ in $(seq 1 300); do
-    grep -q '^port=' "$out" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || { echo "the bare HTTP server did not start" >&2; exit 1; }
-    sleep 0.1
-  done
+  wait_for_line "$out" port= "$pid"
   port="$(sed -n 's/^port=//p' "$out")"
+  [ -n "$port" ] || { echo "the bare HTTP server did not start" >&2; exit 1; }
   line="$(SERVER_PID="$pid" bash "$CPU_TOOL" "http://127.0.0.1:$port$route" "$CONNECTIONS" \
     "$SECONDS_EACH" -H "$AUTH")"
   kill "$pid" && wait "$pid" 2>/dev/null || true

@@ -54,26 +54,49 @@ int32_t ZoneOffsetAt(int64_t unix_seconds) {
   return static_cast<int32_t>(tm.tm_gmtoff);
 }
 
+// What a thread worked out for the days it met, each in the slot of its day number modulo the
+// table's size: the dates of every row read and written go through such tables, and a day is
+// worked out again only after another day 512 days away took its slot.
+template <class Value>
+class DayMemory {
+ public:
+  // The value kept for day, or null.
+  const Value* Find(int64_t day) const {
+    const Slot& slot = SlotOf(day);
+    return slot.day == day ? &slot.value : nullptr;
+  }
+  const Value& Keep(int64_t day, const Value& value) {
+    Slot& slot = SlotOf(day);
+    slot = Slot{day, value};
+    return slot.value;
+  }
+
+ private:
+  static constexpr size_t kDays = 512;
+  struct Slot {
+    int64_t day = std::numeric_limits<int64_t>::min();
+    Value value{};
+  };
+  Slot& SlotOf(int64_t day) { return slots_[static_cast<size_t>(FloorMod(day, kDays))]; }
+  const Slot& SlotOf(int64_t day) const {
+    return slots_[static_cast<size_t>(FloorMod(day, kDays))];
+  }
+
+  std::array<Slot, kDays> slots_;
+};
+
 // Seconds east of UTC of the local zone at an instant. localtime_r takes one lock for the whole
 // process, which every row's dates went through three times, so each thread keeps the offsets
 // of the days it met. A day whose first and last second share an offset has no change of zone
 // within it (no zone changes twice in a day); a day with a change is always asked afresh.
 int32_t LocalOffsetAt(int64_t unix_seconds) {
-  struct Day {
-    int64_t day = std::numeric_limits<int64_t>::min();
-    int32_t offset = 0;
-  };
-  constexpr size_t kDays = 512;
-  thread_local std::array<Day, kDays> days;
+  thread_local DayMemory<int32_t> offsets;
   const int64_t day = FloorDiv(unix_seconds, kSecondsPerDay);
-  Day& slot = days[static_cast<size_t>(FloorMod(day, kDays))];
-  if (slot.day == day) return slot.offset;
+  if (const int32_t* known = offsets.Find(day)) return *known;
   const int32_t first = ZoneOffsetAt(day * kSecondsPerDay);
   const int32_t last = ZoneOffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1);
   if (first != last) return ZoneOffsetAt(unix_seconds);
-  slot.day = day;
-  slot.offset = first;
-  return first;
+  return offsets.Keep(day, first);
 }
 
 // A civil time given as seconds counted as if it were UTC, plus nanoseconds.
@@ -108,6 +131,26 @@ Instant FromWallInLocal(const WallClock& w) {
   t.unix_seconds = at;
   t.nanos = static_cast<int32_t>(w.nanos);
   t.offset = offset;
+  t.local = true;
+  return t;
+}
+
+// The start of a local calendar day (days counted from 1970-01-01), as FromWallInLocal gives it;
+// kept per thread, since it takes two offset look-ups.
+Instant LocalDayStart(int64_t wall_day) {
+  struct Start {
+    int64_t unix_seconds = 0;
+    int32_t offset = 0;
+  };
+  thread_local DayMemory<Start> starts;
+  const Start* start = starts.Find(wall_day);
+  if (start == nullptr) {
+    const Instant t = FromWallInLocal(WallClock{wall_day * kSecondsPerDay, 0});
+    start = &starts.Keep(wall_day, Start{t.unix_seconds, t.offset});
+  }
+  Instant t;
+  t.unix_seconds = start->unix_seconds;
+  t.offset = start->offset;
   t.local = true;
   return t;
 }
@@ -421,15 +464,36 @@ Instant ToLocal(const Instant& t) {
   return out;
 }
 
-CivilTime Civil(const Instant& t) {
+WallTime WallTimeOf(const Instant& t) {
+  struct Date {
+    int64_t year = 1;
+    int month = 1;
+    int day = 1;
+  };
+  thread_local DayMemory<Date> dates;
   const int64_t wall = t.unix_seconds + t.offset;
-  const int64_t days = FloorDiv(wall, kSecondsPerDay);
-  const int64_t secs = FloorMod(wall, kSecondsPerDay);
+  const int64_t day = FloorDiv(wall, kSecondsPerDay);
+  const Date* date = dates.Find(day);
+  if (date == nullptr) {
+    Date civil;
+    CivilFromDays(day, civil.year, civil.month, civil.day);
+    date = &dates.Keep(day, civil);
+  }
+  const int64_t secs = wall - day * kSecondsPerDay;
+  WallTime w;
+  w.year = date->year;
+  w.month = date->month;
+  w.day = date->day;
+  w.hour = static_cast<int>(secs / 3600);
+  w.minute = static_cast<int>(secs / 60 % 60);
+  w.second = static_cast<int>(secs % 60);
+  return w;
+}
+
+CivilTime Civil(const Instant& t) {
   CivilTime c;
-  CivilFromDays(days, c.year, c.month, c.day);
-  c.hour = static_cast<int>(secs / 3600);
-  c.minute = static_cast<int>(secs / 60 % 60);
-  c.second = static_cast<int>(secs % 60);
+  static_cast<WallTime&>(c) = WallTimeOf(t);
+  const int64_t days = FloorDiv(t.unix_seconds + t.offset, kSecondsPerDay);
   c.nanosecond = t.nanos;
   c.weekday = static_cast<int>(FloorMod(days + 4, 7));  // 1970-01-01 was a Thursday
   static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -562,6 +626,7 @@ common::Result<Instant> ParseSql(std::string_view text) {
   if (month < 1 || month > 12 || day < 1 || day > DaysIn(static_cast<int>(month), year) ||
       hour > 23 || minute > 59 || second > 59)
     return refused();
+  if (text.size() == 10) return LocalDayStart(DaysFromCivil(year, month, day));
   return FromWallInLocal(Normalise(year, month, day, hour, minute, second, nanos));
 }
 

@@ -41,14 +41,18 @@ struct Instant {
   bool local = false;  // shown in the server's local zone (offset follows that zone)
 };
 
-// Calendar fields of an instant in its own offset.
-struct CivilTime {
+// The calendar date and clock time of an instant in its own offset, as texts show it.
+struct WallTime {
   int64_t year = 1;
   int month = 1;  // 1..12
   int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
+};
+
+// Every calendar field of an instant in its own offset.
+struct CivilTime : WallTime {
   int nanosecond = 0;
   int weekday = 1;   // 0 = Sunday
   int year_day = 1;  // 1..366
@@ -56,6 +60,9 @@ struct CivilTime {
 
 namespace detail {
 Instant NowInstant();
+// The date of each day comes from a per-thread table of the days met: every date of every row
+// written passes here.
+WallTime WallTimeOf(const Instant& t);
 // Fields may lie outside their ranges; they are normalised (month 13 is January next year).
 Instant LocalInstant(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                      int64_t second, int64_t nanosecond);
@@ -217,7 +224,7 @@ struct TimeValueTraits {
   static void WriteJson(const T& v, JsonWriter& w) {
     if (v.IsZero()) return w.Null();
     constexpr bool kDateOnly = std::is_same_v<T, datetime::Date>;
-    const datetime::CivilTime c = v.Fields();
+    const datetime::WallTime c = datetime::detail::WallTimeOf(v.instant());
     if (c.year < 0 || c.year > 9999)
       return w.String(kDateOnly ? v.FormatDate() : v.FormatDatetime());
     // Digits and separators need no escaping: the text goes out with its quotes as it is.

@@ -1,7 +1,9 @@
 #include "common/decimal/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 
 namespace decimal {
 namespace {
@@ -124,6 +126,12 @@ Aligned Align(__int128 ca, int sa, __int128 cb, int sb) {
 
 std::string Digits(u128 v) {
   if (v == 0) return "0";
+  // Most amounts fit 64 bits, whose digits need no 128-bit division.
+  if (v <= std::numeric_limits<uint64_t>::max()) {
+    char digits[20];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(v));
+    return std::string(digits, end);
+  }
   std::string out;
   while (v != 0) {
     out += static_cast<char>('0' + static_cast<int>(v % 10));
@@ -145,6 +153,18 @@ common::Error CannotConvert(std::string_view text, std::string_view reason = {})
 // not fit (half away from zero), saturates an integer part that does not, strips trailing zeros.
 struct Builder {
   static Decimal Make(bool negative, U256 magnitude, int scale) {
+    // A magnitude of one limb is within the precision: only its trailing zeros are stripped, by
+    // 64-bit division.
+    if ((magnitude.w[1] | magnitude.w[2] | magnitude.w[3]) == 0 && scale <= Decimal::kMaxScale) {
+      uint64_t m = magnitude.w[0];
+      if (m == 0) return Decimal();
+      while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+      }
+      const auto value = static_cast<__int128>(m);
+      return Decimal(negative ? -value : value, scale);
+    }
     while (true) {
       int last = -1;
       while (scale > 0 &&

@@ -4,6 +4,8 @@
 //
 //   menu list   200 menu rows (about 40 KB), as GET /api/system/menu/list answers them
 //   contracts   a page of 100 contracts of 40 columns, as a contract list answers it
+// Then a page of 100 contract rows as the database hands their cells over: read into records of
+// the contract model (as a contract list's SELECT does), and those records written as JSON.
 
 #include <chrono>
 #include <cstdio>
@@ -11,12 +13,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/dto/system/menu_list_response.h"
+#include "app/model/files/contract.h"
 #include "common/decimal/decimal.h"
+#include "framework/dal/executor.h"
 #include "framework/datetime/datetime.h"
 #include "framework/record/record.h"
+#include "framework/record/write_json.h"
 #include "framework/response/response.h"
 #include "support/tree_dump.h"
 
@@ -165,6 +172,83 @@ void Compare(const char* name, const Rows& rows, double seconds) {
               stream.mb_per_second, tree.ns_per_answer / stream.ns_per_answer);
 }
 
+// One contract row's columns and cells, as a page of the seeded benchmark data holds them.
+constexpr std::pair<const char*, const char*> kContractCells[] = {
+    {"id", "17"},
+    {"htbh", "CPU-17"},
+    {"htmc", "合同名称 17"},
+    {"htfl", "销售合同"},
+    {"sfklx", "收款"},
+    {"htje", "174.25"},
+    {"money_type", "人民币"},
+    {"jsfs", "银行转账"},
+    {"htqdrq", "2024-01-18"},
+    {"htzt", "执行中"},
+    {"ssxm", "项目 17"},
+    {"htxs", "书面"},
+    {"htzxfs", "分期"},
+    {"zrbm", "销售部"},
+    {"zrr", "负责人17"},
+    {"htbd", "标的物"},
+    {"start_date", "2024-02-01"},
+    {"end_date", "2026-12-31"},
+    {"htjf", "甲方单位 17"},
+    {"htjf_fzr", "张三"},
+    {"htyf", "乙方单位 17"},
+    {"htyf_fzr", "李四"},
+    {"htzynr", "主要内容：供货与安装，按期验收。"},
+    {"htycqk", ""},
+    {"swhtwz", "档案柜 A-3"},
+    {"htsfgd", "1"},
+    {"ywy", "王五"},
+    {"htlrrq", "2024-01-02"},
+    {"lrr", "admin"},
+    {"xgr", "admin"},
+    {"htxgrq", "2024-03-01"},
+    {"remarks", "备注：合同执行情况良好，按期付款。"},
+    {"zdy1", "自定义一"},
+    {"zdy2", "自定义二"},
+    {"zdy3", ""},
+    {"zdy4", ""},
+    {"zdy5", ""},
+    {"zdy6", ""},
+};
+
+template <class Step>
+double MicrosecondsEach(double seconds, Step step) {
+  using Clock = std::chrono::steady_clock;
+  int64_t count = 0;
+  const auto start = Clock::now();
+  const auto stop = start + std::chrono::duration<double>(seconds);
+  while (Clock::now() < stop) {
+    step();
+    ++count;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count() * 1e6 / count;
+}
+
+void ContractRows(double seconds) {
+  std::vector<std::string_view> columns;
+  std::vector<dal::Cell> cells;
+  for (const auto& [column, cell] : kContractCells) {
+    columns.emplace_back(column);
+    cells.emplace_back(cell);
+  }
+  std::vector<model::Contract> records;
+  const double read = MicrosecondsEach(seconds, [&] {
+    dal::RecordReader<model::Contract> reader(records);
+    reader.Start(columns, 100);
+    for (int i = 0; i < 100; ++i)
+      if (!reader.Row(cells).ok()) std::exit(1);
+  });
+  size_t bytes = 0;
+  const double write = MicrosecondsEach(seconds, [&] { bytes = record::JsonText(records).size(); });
+  std::printf(
+      "\n| page | JSON bytes | rows into records us/page | records into JSON us/page |\n"
+      "|---|---|---|---|\n| 100 contract rows | %zu | %.1f | %.1f |\n",
+      bytes, read, write);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,4 +258,5 @@ int main(int argc, char** argv) {
       "|\n|---|---|---|---|---|---|---|\n");
   Compare("menu list (200 rows)", Menus(200), seconds);
   Compare("contracts (100 rows x 40 columns)", Contracts(100), seconds);
+  ContractRows(seconds);
 }

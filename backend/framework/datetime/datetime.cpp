@@ -600,35 +600,40 @@ common::Result<Instant> ParseDatetime(std::string_view text) {
   return ParseFirst(std::array{kDatetimeLayout, kRfc3339Layout}, text);
 }
 
-common::Result<Instant> ParseSql(std::string_view text) {
-  // Made only when refused: every date of every row read passes here.
-  const auto refused = [] { return common::MakeError("无法将值转换为时间戳"); };
-  if (text.size() != 10 && text.size() < 19) return refused();
+bool ReadSql(std::string_view text, Instant& out) {
+  if (text.size() != 10 && text.size() < 19) return false;
   int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0;
   if (!SqlDigits(text, 0, 4, year) || text[4] != '-' || !SqlDigits(text, 5, 2, month) ||
       text[7] != '-' || !SqlDigits(text, 8, 2, day))
-    return refused();
+    return false;
   if (text.size() > 10) {
     if (text[10] != ' ' || !SqlDigits(text, 11, 2, hour) || text[13] != ':' ||
         !SqlDigits(text, 14, 2, minute) || text[16] != ':' || !SqlDigits(text, 17, 2, second))
-      return refused();
+      return false;
     if (text.size() > 19) {
       std::string_view fraction = text.substr(20);
-      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return refused();
+      if (text[19] != '.' || fraction.empty() || fraction.size() > 9) return false;
       for (size_t i = 0; i < fraction.size(); ++i)
-        if (!IsDigit(fraction, i)) return refused();
+        if (!IsDigit(fraction, i)) return false;
       nanos = FractionNanos(fraction);
     }
   }
   // MariaDB's all-zero date stands for "no date".
-  if (year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0 && nanos == 0)
-    return Instant{};
+  if (year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0 &&
+      nanos == 0) {
+    out = Instant{};
+    return true;
+  }
   if (month < 1 || month > 12 || day < 1 || day > DaysIn(static_cast<int>(month), year) ||
       hour > 23 || minute > 59 || second > 59)
-    return refused();
-  if (text.size() == 10) return LocalDayStart(DaysFromCivil(year, month, day));
-  return FromWallInLocal(Normalise(year, month, day, hour, minute, second, nanos));
+    return false;
+  out = text.size() == 10
+            ? LocalDayStart(DaysFromCivil(year, month, day))
+            : FromWallInLocal(Normalise(year, month, day, hour, minute, second, nanos));
+  return true;
 }
+
+common::Error SqlRefusal() { return common::MakeError("无法将值转换为时间戳"); }
 
 common::Status ReadDate(std::string_view raw, Instant& out) {
   if (IsEmptyJson(raw)) return common::Ok();

@@ -79,7 +79,11 @@ std::string Format(const Instant& t, std::string_view layout);
 
 common::Result<Instant> ParseDate(std::string_view text);
 common::Result<Instant> ParseDatetime(std::string_view text);
-common::Result<Instant> ParseSql(std::string_view text);
+// A MariaDB DATE or DATETIME text in the local zone, the all-zero date as the zero value; false,
+// with out unchanged, for any other text. Every date of every row read passes here.
+bool ReadSql(std::string_view text, Instant& out);
+// Why ReadSql refused a text: "无法将值转换为时间戳".
+common::Error SqlRefusal();
 // JSON and form reading: raw "" (two quote bytes) or null changes nothing.
 common::Status ReadDate(std::string_view raw, Instant& out);
 common::Status ReadDatetime(std::string_view raw, Instant& out);
@@ -113,10 +117,18 @@ class TimeValue {
   // Reads a MariaDB DATE or DATETIME text in the local zone; NULL and the all-zero date give the
   // zero value; anything else fails with "无法将值转换为时间戳".
   static common::Result<Derived> FromSqlText(const std::optional<std::string_view>& text) {
-    if (!text) return Derived();
-    auto parsed = detail::ParseSql(*text);
-    if (!parsed.ok()) return std::move(parsed).TakeError();
-    return Derived(*parsed);
+    Derived value;
+    RETURN_IF_ERROR(value.ReadSqlText(text));
+    return value;
+  }
+  // The same into this value, which a failure leaves as it was.
+  common::Status ReadSqlText(const std::optional<std::string_view>& text) {
+    if (!text) {
+      t_ = Instant{};
+      return common::Ok();
+    }
+    if (!detail::ReadSql(*text, t_)) return detail::SqlRefusal();
+    return common::Ok();
   }
 
   bool IsZero() const { return t_.unix_seconds == Instant::kZeroUnix && t_.nanos == 0; }
@@ -255,10 +267,7 @@ struct TimeValueTraits {
   }
   static SqlValue ToSql(const T& v) { return v.ToSql(); }
   static common::Status FromSql(const std::optional<std::string_view>& text, T& out) {
-    auto parsed = T::FromSqlText(text);
-    if (!parsed.ok()) return std::move(parsed).TakeError();
-    out = *parsed;
-    return common::Ok();
+    return out.ReadSqlText(text);
   }
   // An empty form value (an unset filter) leaves the value as it was.
   static common::Status FromText(std::string_view text, T& out) {

@@ -143,20 +143,26 @@ struct Measure {
   size_t bytes = 0;
 };
 
-Measure Run(double seconds, const std::function<std::string()>& encode) {
+// Repeats step for about `seconds`; the time of one step.
+template <class Step>
+double MicrosecondsEach(double seconds, Step step) {
   using Clock = std::chrono::steady_clock;
-  size_t bytes = encode().size();
   int64_t count = 0;
   const auto start = Clock::now();
   const auto stop = start + std::chrono::duration<double>(seconds);
-  size_t sink = 0;
   while (Clock::now() < stop) {
-    for (int i = 0; i < 16; ++i) sink += encode().size();
-    count += 16;
+    step();
+    ++count;
   }
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  return std::chrono::duration<double>(Clock::now() - start).count() * 1e6 / count;
+}
+
+Measure Run(double seconds, const std::function<std::string()>& encode) {
+  const size_t bytes = encode().size();
+  size_t sink = 0;
+  const double us = MicrosecondsEach(seconds, [&] { sink += encode().size(); });
   if (sink == 42) std::puts("");
-  return {elapsed * 1e9 / count, bytes * count / elapsed / 1e6, bytes};
+  return {us * 1000, bytes / us, bytes};
 }
 
 template <class Rows>
@@ -213,19 +219,6 @@ constexpr std::pair<const char*, const char*> kContractCells[] = {
     {"zdy5", ""},
     {"zdy6", ""},
 };
-
-template <class Step>
-double MicrosecondsEach(double seconds, Step step) {
-  using Clock = std::chrono::steady_clock;
-  int64_t count = 0;
-  const auto start = Clock::now();
-  const auto stop = start + std::chrono::duration<double>(seconds);
-  while (Clock::now() < stop) {
-    step();
-    ++count;
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count() * 1e6 / count;
-}
 
 void ContractRows(double seconds) {
   std::vector<std::string_view> columns;

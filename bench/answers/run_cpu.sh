@@ -44,13 +44,15 @@ BASE="http://127.0.0.1:$PORT"
 AUTH="Authorization: Bearer $TOKEN"
 INFO_ROUTE=/api/getInfo
 PAGE_ROUTE="/api/files/contract/list?pageNum=1&pageSize=100"
+# The server's CPU ms per request in a line of the CPU tool.
+server_ms() { sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$1"; }
 declare -A SERVER_MS
 for route in "$INFO_ROUTE" "/api/system/user/list?pageNum=1&pageSize=10" \
   "/api/system/operlog/list?pageNum=1&pageSize=10" /api/getRouters /api/system/menu/list \
   "$PAGE_ROUTE"; do
   line="$(bash "$CPU_TOOL" "$BASE$route" "$CONNECTIONS" "$SECONDS_EACH" -H "$AUTH")"
   printf '%-50s %s\n' "$route" "$line"
-  SERVER_MS[$route]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
+  SERVER_MS[$route]="$(server_ms "$line")"
 done
 FLOOR="$BUILD_DIR/bare_floor"
 build_harness_driver "$ROOT_DIR/bench/answers/bare_floor.cpp" "$FLOOR"
@@ -78,10 +80,10 @@ for pair in "getInfo|$INFO_ROUTE" "contract page of 100|$PAGE_ROUTE"; do
   name="${pair%%|*}"
   line="$(bare_http_line "$name" "${pair#*|}")"
   printf 'bare HTTP server, %-22s %s\n' "$name" "$line"
-  BARE_HTTP_MS[$name]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
+  BARE_HTTP_MS[$name]="$(server_ms "$line")"
   line="$(bare_http_line "$name" "${pair#*|}" "$STORE_CONNECTIONS")"
   printf 'bare HTTP server, %-22s %s store connections: %s\n' "$name" "$STORE_CONNECTIONS" "$line"
-  BOUND_HTTP_MS[$name]="$(sed -n 's/.*CPU ms\/request: server \([0-9.]*\),.*/\1/p' <<<"$line")"
+  BOUND_HTTP_MS[$name]="$(server_ms "$line")"
 done
 # The target: the server at most 1.5 times the bare client's CPU for the same round trips.
 echo

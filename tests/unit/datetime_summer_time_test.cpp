@@ -44,10 +44,10 @@ TEST(DatetimeSummerTime, ReadingsAroundEachChangeTakeTheOffsetOfTheirInstant) {
       {"2024-03-30 13:00:00", 1, "2024-03-30 13:00:00"},
   };
   for (const Case& c : cases) {
-    auto t = Datetime::FromSqlText(c.sql);
-    ASSERT_TRUE(t.ok()) << c.sql;
-    EXPECT_EQ(t->OffsetSeconds(), c.offset_hours * 3600) << c.sql;
-    EXPECT_EQ(t->FormatDatetime(), c.shown) << c.sql;
+    Datetime t;
+    ASSERT_TRUE(t.ReadSqlText(c.sql).ok()) << c.sql;
+    EXPECT_EQ(t.OffsetSeconds(), c.offset_hours * 3600) << c.sql;
+    EXPECT_EQ(t.FormatDatetime(), c.shown) << c.sql;
   }
 }
 
@@ -85,12 +85,12 @@ TEST(DatetimeSummerTime, RowDatesAroundEachChangeKeepTheirDayBothWays) {
   };
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
-      auto read = Date::FromSqlText(c.sql);
-      ASSERT_TRUE(read.ok()) << c.sql;
+      Date read;
+      ASSERT_TRUE(read.ReadSqlText(c.sql).ok()) << c.sql;
       const Date expected = Date::FromLocal(c.year, c.month, c.day);
-      EXPECT_EQ(read->Unix(), expected.Unix()) << c.sql;
-      EXPECT_EQ(read->OffsetSeconds(), expected.OffsetSeconds()) << c.sql;
-      EXPECT_EQ(record::JsonText(*read), "\"" + std::string(c.sql) + "\"") << c.sql;
+      EXPECT_EQ(read.Unix(), expected.Unix()) << c.sql;
+      EXPECT_EQ(read.OffsetSeconds(), expected.OffsetSeconds()) << c.sql;
+      EXPECT_EQ(record::JsonText(read), "\"" + std::string(c.sql) + "\"") << c.sql;
     }
   }
   EXPECT_EQ(record::JsonText(Datetime::FromUnix(1711846799)), "\"2024-03-31 01:59:59\"");

@@ -114,14 +114,9 @@ class TimeValue {
   static Derived From(const TimeValue<Other>& other) {
     return Derived(other.instant());
   }
-  // Reads a MariaDB DATE or DATETIME text in the local zone; NULL and the all-zero date give the
-  // zero value; anything else fails with "无法将值转换为时间戳".
-  static common::Result<Derived> FromSqlText(const std::optional<std::string_view>& text) {
-    Derived value;
-    RETURN_IF_ERROR(value.ReadSqlText(text));
-    return value;
-  }
-  // The same into this value, which a failure leaves as it was.
+  // Reads a MariaDB DATE or DATETIME text in the local zone into this value; NULL and the
+  // all-zero date give the zero value; anything else fails with "无法将值转换为时间戳" and leaves
+  // the value as it was.
   common::Status ReadSqlText(const std::optional<std::string_view>& text) {
     if (!text) {
       t_ = Instant{};
